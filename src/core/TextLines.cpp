@@ -1,0 +1,70 @@
+#include "core/TextLines.h"
+
+#include "core/Failure.h"
+#include "core/Win1252.h"
+
+namespace {
+
+template <typename Text, typename Char>
+QList<Text> splitAnyLines(const Text& text, Char cr, Char lf, Char nul) {
+    QList<Text> lines;
+    qsizetype end = text.indexOf(nul);
+    if (end < 0) {
+        end = text.size();
+    }
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < end) {
+        const auto c = text.at(i);
+        if (c == cr || c == lf) {
+            lines.append(text.mid(start, i - start));
+            if (c == cr && i + 1 < end && text.at(i + 1) == lf) {
+                ++i;
+            }
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < end) {
+        lines.append(text.mid(start, end - start));
+    }
+    return lines;
+}
+
+}  // namespace
+
+QByteArray cutAtNul(const QByteArray& bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.left(nul);
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes) {
+    return splitAnyLines<QByteArray, char>(bytes, '\r', '\n', '\0');
+}
+
+QStringList splitLines(const QString& text) {
+    return splitAnyLines<QString, QChar>(text, QChar('\r'), QChar('\n'), QChar('\0'));
+}
+
+QString replyText(const QByteArray& body) {
+    return fromWin1252(cutAtNul(body));
+}
+
+const QString& ReplyLines::line(qsizetype number) const {
+    if (number < 1 || number > lines_.size()) {
+        throw Failure(QStringLiteral("Índice de lista fora dos limites (%1)").arg(number - 1));
+    }
+    return lines_.at(number - 1);
+}
+
+QString trimControl(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32) {
+        ++begin;
+    }
+    while (end > begin && text.at(end - 1).unicode() <= 32) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class FormPort;
+class HttpClient;
+
+// A GET guarded by the connection check and the lamp. Never fails: returns the reply text,
+// or "Sem conexão!!!" (no request made, lamp left lime) or "Tente novamente!".
+QString FetchChecked(HttpClient& http, FormPort& form, const QString& address);
