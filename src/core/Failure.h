@@ -8,12 +8,12 @@
 // their edge and show it in the standard error box. The text never holds a request address,
 // since addresses carry the password.
 class Failure : public std::exception {
-public:
+  public:
     explicit Failure(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
     const QString& text() const noexcept { return text_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
-private:
+  private:
     QString text_;
     QByteArray utf8_;
 };

@@ -43,14 +43,27 @@ enum class Ctl {
     lbTtmSom,
 };
 
-enum class Page { Default = 0, Lixo = 1, LoadAdv = 2, Trevanda = 3, NewConta = 4, UpdDwn = 5, Abertura = 6 };
+enum class Page {
+    Default = 0,
+    Lixo = 1,
+    LoadAdv = 2,
+    Trevanda = 3,
+    NewConta = 4,
+    UpdDwn = 5,
+    Abertura = 6
+};
 
 enum class Lamp { Maroon, Lime, Red };
+
+// A selection label that is empty or still shows its initial "..." means nothing is selected.
+inline bool nothingSelected(const QString& label) {
+    return label.isEmpty() || label == QLatin1String("...");
+}
 
 // What an operation needs of the window: its controls, its indicators and the toolkit's
 // services. The window implements it; tests and other front ends implement it too.
 class FormPort {
-public:
+  public:
     virtual ~FormPort() = default;
 
     virtual QString text(Ctl control) const = 0;

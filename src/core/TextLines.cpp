@@ -46,6 +46,24 @@ QStringList splitLines(const QString& text) {
     return splitAnyLines<QString, QChar>(text, QChar('\r'), QChar('\n'), QChar('\0'));
 }
 
+QByteArray withCrLfBreaks(const QByteArray& bytes) {
+    const QByteArray text = cutAtNul(bytes);
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\r' || c == '\n') {
+            out.append("\r\n", 2);
+            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
+                ++i;
+            }
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 QString replyText(const QByteArray& body) {
     return fromWin1252(cutAtNul(body));
 }

@@ -12,20 +12,24 @@ QByteArray cutAtNul(const QByteArray& bytes);
 QList<QByteArray> splitLines(const QByteArray& bytes);
 QStringList splitLines(const QString& text);
 
+// The text of a text file as it is sent: every line break (CR LF, lone CR, lone LF) made
+// CR LF, a break at the end kept at the end; a NUL ends the text.
+QByteArray withCrLfBreaks(const QByteArray& bytes);
+
 // Reply text: the body's bytes as Windows-1252 text, ended by the first NUL.
 QString replyText(const QByteArray& body);
 
 // The lines of a reply, read by number from 1. Reading a line the reply doesn't hold is a
 // failure, as the spec's list-index error.
 class ReplyLines {
-public:
+  public:
     explicit ReplyLines(const QString& text) : lines_(splitLines(text)) {}
     explicit ReplyLines(QStringList lines) : lines_(std::move(lines)) {}
     qsizetype count() const { return lines_.size(); }
     const QString& line(qsizetype number) const;  // number counts from 1; throws Failure
     const QStringList& all() const { return lines_; }
 
-private:
+  private:
     QStringList lines_;
 };
 

@@ -8,7 +8,7 @@ struct SharedState;
 
 // The service adventure selection, the upload and the download.
 class Mirror {
-public:
+  public:
     Mirror(FormPort& form, SharedState& state, HttpClient& http)
         : form_(form), state_(state), http_(http) {}
 
@@ -18,7 +18,7 @@ public:
     void UploadMediaFile(const QString& name);
     bool DownloadMediaFile(const QString& name);
 
-private:
+  private:
     FormPort& form_;
     SharedState& state_;
     HttpClient& http_;

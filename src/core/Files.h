@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file reads and writes that fail with a Failure the user can read. Writes are atomic:
+// a write that fails leaves the old file whole and no partial file behind.
+QByteArray readWholeFile(const QString& path);
+void writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+#include "service/ByteSink.h"
+
+// Receives a download straight into a file that only replaces the old one on commit(), so a
+// failed or cut-off download leaves the old file whole and no partial file behind.
+class FileSink : public ByteSink {
+  public:
+    explicit FileSink(const QString& path) : file_(path) {}
+    ~FileSink() override;
+
+    bool open();
+    void write(const char* data, std::size_t size) override;
+    bool commit();
+
+  private:
+    QSaveFile file_;
+    bool committed_ = false;
+};
