@@ -7,21 +7,26 @@
 // secretbox output (nonce and ciphertext), under a 32-byte key in a per-user file with mode
 // 0600 made on first need.
 class PasswordProtector {
-public:
+  public:
+    // Starts every protected line. A plain password that happens to start with it is taken
+    // as a protected line that can't be unprotected.
+    static constexpr const char* marker = "vpw1:";
+
     // keyPath empty: the per-user default location.
     explicit PasswordProtector(QString keyPath = {});
 
     static QString defaultKeyPath();
+    const QString& keyPath() const { return keyPath_; }
 
     // A line of text that holds the password protected. Throws Failure if the key can't be
-    // made or read.
+    // made or read; a key file of the wrong size is never replaced.
     QString protect(const QString& password);
     // Whether a settings line is in the protected form (else it is a plain password).
     static bool isProtected(const QString& line);
     // The password of a protected line; nothing when it can't be unprotected (another key,
-    // damaged text).
+    // no key, damaged text). Never creates a key.
     std::optional<QString> unprotect(const QString& line);
 
-private:
+  private:
     QString keyPath_;
 };

@@ -1,6 +1,96 @@
-// Placeholder until its issue builds it.
 #include "settings/SettingsFile.h"
-#include "core/Failure.h"
 
-void SettingsFile::startStep(LoginFields&) { throw Failure(QStringLiteral("não implementado")); }
-void SettingsFile::endStep(const LoginFields&) { throw Failure(QStringLiteral("não implementado")); }
+#include <QFileInfo>
+
+#include "core/Failure.h"
+#include "core/Files.h"
+#include "core/TextLines.h"
+#include "core/Win1252.h"
+
+namespace {
+
+constexpr qsizetype createdLines = 10;
+constexpr qsizetype loginLine = 2;
+constexpr qsizetype passwordLine = 3;
+constexpr qsizetype rememberLine = 4;
+
+QByteArray encodeLines(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += toWin1252(line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// A break inside a value would move every later line.
+QString oneLine(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.remove(QChar(0));
+    return text;
+}
+
+}  // namespace
+
+const QString& SettingsFile::lineAt(qsizetype index) const {
+    if (index >= settings_.size()) {
+        throw Failure(
+            QStringLiteral("O arquivo de configurações \"%1\" está incompleto: falta a linha %2.")
+                .arg(path_)
+                .arg(index + 1));
+    }
+    return settings_.at(index);
+}
+
+void SettingsFile::startStep(LoginFields& fields) {
+    settings_.clear();
+    loaded_ = false;
+    if (!QFileInfo::exists(path_)) {
+        settings_ = QStringList(createdLines, QString());
+        writeFileAtomically(path_, encodeLines(settings_));
+    }
+    QStringList read;
+    for (const QByteArray& line : splitLines(readWholeFile(path_))) {
+        read << fromWin1252(line);
+    }
+    settings_ = read;
+    loaded_ = true;
+
+    fields.login = lineAt(loginLine);
+    if (lineAt(rememberLine).isEmpty()) {
+        return;
+    }
+    const QString& stored = lineAt(passwordLine);
+    if (!PasswordProtector::isProtected(stored)) {
+        fields.remember = true;
+        fields.password = stored;
+        return;
+    }
+    // A line protected under another key (another user or machine) counts as no remembered
+    // password; it stays in the file until a new password is remembered.
+    const std::optional<QString> password = protector_.unprotect(stored);
+    fields.remember = password.has_value();
+    fields.password = password.value_or(QString());
+}
+
+void SettingsFile::endStep(const LoginFields& fields) {
+    if (settings_.isEmpty()) {
+        return;
+    }
+    QStringList lines = settings_;
+    // A short file is completed rather than refused, so the login typed in this run is kept.
+    while (lines.size() <= rememberLine) {
+        lines << QString();
+    }
+    lines[loginLine] = oneLine(fields.login);
+    if (fields.remember) {
+        lines[passwordLine] = protector_.protect(fields.password);
+        lines[rememberLine] = QStringLiteral("*");
+    } else if (!lines[passwordLine].isEmpty() &&
+               !PasswordProtector::isProtected(lines[passwordLine])) {
+        lines[passwordLine] = protector_.protect(lines[passwordLine]);
+    }
+    writeFileAtomically(path_, encodeLines(lines));
+    settings_ = lines;
+}

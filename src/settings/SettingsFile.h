@@ -14,20 +14,28 @@ struct LoginFields {
 
 // The settings file AppDir + AppName + ".ini": a plain list of lines, addressed by index.
 class SettingsFile {
-public:
+  public:
     SettingsFile(QString path, PasswordProtector& protector)
         : path_(std::move(path)), protector_(protector) {}
 
     // Start step. Fills `fields` as far as it gets; on a failure (the file can't be created or
     // read, too few lines) throws Failure with what was filled before kept in `fields`.
+    // A password line that can't be unprotected leaves the box unticked and the password
+    // empty.
     void startStep(LoginFields& fields);
-    // End step. Throws Failure when the file can't be written; the old file stays whole.
+    // End step. Does nothing while the list holds no line (the file was empty or could not
+    // be read). A file of fewer than five lines is
+    // completed with empty lines. The password is only ever written protected. Throws
+    // Failure when the file can't be written; the old file stays whole.
     void endStep(const LoginFields& fields);
 
     const QStringList& lines() const { return settings_; }
     bool loaded() const { return loaded_; }
 
-private:
+  private:
+    // Line `index` of what was read; a line the file doesn't hold is a Failure.
+    const QString& lineAt(qsizetype index) const;
+
     QString path_;
     PasswordProtector& protector_;
     QStringList settings_;
