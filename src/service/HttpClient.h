@@ -13,7 +13,7 @@
 // time-out, a status outside 2xx, a redirect, a body cut short) throws Failure; for an error
 // status its text is the status line as received. No failure text holds the address.
 class HttpClient {
-public:
+  public:
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -37,7 +37,7 @@ public:
     // Cookies stored from replies this run, as "name=value" for tests and diagnostics.
     int cookieCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,7 +12,7 @@
 // keeps its file open from the moment it is added and is streamed from disk when sent; its
 // size is taken when it is added so Content-Length is exact before anything is sent.
 class MultipartBody {
-public:
+  public:
     // The boundary: eight hyphens and the local time as MMddyyHHmmsszzz.
     explicit MultipartBody(const QDateTime& madeAt = QDateTime::currentDateTime());
     ~MultipartBody();
@@ -37,11 +37,12 @@ public:
     // The body as one buffer: for tests and small bodies only.
     QByteArray toBytes() const;
 
-private:
+  private:
     struct Part {
-        QByteArray head;                // the part's lines up to and including the empty line
-        QByteArray text;                // a text field's value
-        std::unique_ptr<QFile> file;    // a file field's file, open for reading
+        QByteArray head;              // the part's lines up to and including the empty line
+        QByteArray text;              // a text field's value
+        std::unique_ptr<QFile> file;  // a file field's file, open for reading
+        QString path;                 // a file field's path, for failure texts
         quint64 fileSize = 0;
     };
     QByteArray boundary_;
