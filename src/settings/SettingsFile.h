@@ -24,9 +24,9 @@ class SettingsFile {
     // empty.
     void startStep(LoginFields& fields);
     // End step. Does nothing while the list holds no line (the file was empty or could not
-    // be read). A file of fewer than five lines is
-    // completed with empty lines. The password is only ever written protected. Throws
-    // Failure when the file can't be written; the old file stays whole.
+    // be read). A file of fewer than five lines is completed with empty lines. The password
+    // is only ever written protected. Throws Failure when the file can't be written; the old
+    // file stays whole.
     void endStep(const LoginFields& fields);
 
     const QStringList& lines() const { return settings_; }

@@ -1,0 +1,315 @@
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "core/Failure.h"
+#include "core/TextLines.h"
+#include "settings/PasswordProtector.h"
+#include "settings/SettingsFile.h"
+
+Q_DECLARE_METATYPE(LoginFields)
+
+namespace {
+
+// Stands for line 3 in an expected file: a protected password, checked by unprotecting.
+const QByteArray protectedMark = "<protegida>";
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<não abre>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray tenEmptyLines() {
+    return QByteArray("\r\n").repeated(10);
+}
+
+}  // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void startAndEnd_data();
+    void startAndEnd();
+    void rememberedAcrossRuns_data();
+    void rememberedAcrossRuns();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void settingsPathIsFolder();
+
+  private:
+    LoginFields start(SettingsFile& file, bool expectFailure);
+
+    QTemporaryDir foreignKeyDir_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path_;
+    QString keyPath_;
+};
+
+void TestSettingsFile::initTestCase() {
+    QVERIFY(foreignKeyDir_.isValid());
+}
+
+void TestSettingsFile::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    path_ = dir_->filePath(QStringLiteral("integrador.ini"));
+    keyPath_ = dir_->filePath(QStringLiteral("config/password.key"));
+}
+
+LoginFields TestSettingsFile::start(SettingsFile& file, bool expectFailure) {
+    LoginFields fields;
+    bool failed = false;
+    try {
+        file.startStep(fields);
+    } catch (const Failure& failure) {
+        failed = true;
+        [&] { QVERIFY(!failure.text().isEmpty()); }();
+    }
+    [&] { QCOMPARE(failed, expectFailure); }();
+    return fields;
+}
+
+void TestSettingsFile::startAndEnd_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<bool>("startFails");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<LoginFields>("atEnd");
+    QTest::addColumn<QByteArray>("expected");  // null: the file is left as it was
+    QTest::addColumn<QString>("protectedPassword");
+
+    const QByteArray foreign = PasswordProtector(foreignKeyDir_.filePath(QStringLiteral("k")))
+                                   .protect(QStringLiteral("segredo-alheio"))
+                                   .toLatin1();
+    const LoginFields unticked{QStringLiteral("ana"), false, QStringLiteral("digitada-7")};
+    const QByteArray uptoLogin = "\r\n\r\nana\r\n";
+
+    QTest::newRow("missing file") << false << QByteArray() << false << QString() << false
+                                  << QString() << unticked
+                                  << uptoLogin + QByteArray("\r\n").repeated(7) << QString();
+    QTest::newRow("ten empty lines") << true << tenEmptyLines() << false << QString() << false
+                                     << QString() << LoginFields{} << tenEmptyLines() << QString();
+    QTest::newRow("twelve lines kept")
+        << true << QByteArray("a\r\nb\r\nlog\r\n\r\n\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n")
+        << false << QStringLiteral("log") << false << QString() << unticked
+        << QByteArray("a\r\nb\r\nana\r\n\r\n\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n") << QString();
+    QTest::newRow("lf only, no final break, lone cr")
+        << true << QByteArray("x\ny\rlog\n\n\nz\n\nlast") << false << QStringLiteral("log") << false
+        << QString() << unticked << QByteArray("x\r\ny\r\nana\r\n\r\n\r\nz\r\n\r\nlast\r\n")
+        << QString();
+    QTest::newRow("windows-1252 text")
+        << true << QByteArray("\xe7\r\n\r\nJos\xe9\r\n\r\n\r\n") << false << QStringLiteral("José")
+        << false << QString() << LoginFields{QStringLiteral("Zoë€"), false, {}}
+        << QByteArray("\xe7\r\n\r\nZo\xeb\x80\r\n\r\n\r\n") << QString();
+    QTest::newRow("break typed into the login")
+        << true << tenEmptyLines() << false << QString() << false << QString()
+        << LoginFields{QStringLiteral("an\r\na"), false, {}}
+        << uptoLogin + QByteArray("\r\n").repeated(7) << QString();
+    QTest::newRow("empty file") << true << QByteArray("") << true << QString() << false << QString()
+                                << unticked << QByteArray() << QString();
+    QTest::newRow("two lines: nothing applied, padded at the end")
+        << true << QByteArray("a\r\nb") << true << QString() << false << QString() << unticked
+        << QByteArray("a\r\nb\r\nana\r\n\r\n\r\n") << QString();
+    QTest::newRow("three lines: login applied, padded at the end")
+        << true << QByteArray("a\r\nb\r\nlog\r\n") << true << QStringLiteral("log") << false
+        << QString() << unticked << QByteArray("a\r\nb\r\nana\r\n\r\n\r\n") << QString();
+    QTest::newRow("four lines with a plain password")
+        << true << QByteArray("a\r\nb\r\nlog\r\nsegredo-1\r\n") << true << QStringLiteral("log")
+        << false << QString() << unticked
+        << QByteArray("a\r\nb\r\nana\r\n") + protectedMark + "\r\n\r\n"
+        << QStringLiteral("segredo-1");
+    QTest::newRow("plain password remembered, box unticked at the end")
+        << true << QByteArray("\r\n\r\nlog\r\nsegredo-1\r\n*\r\n") << false << QStringLiteral("log")
+        << true << QStringLiteral("segredo-1") << unticked
+        << uptoLogin + protectedMark + "\r\n*\r\n"
+        << QStringLiteral("segredo-1");
+    QTest::newRow("plain password replaced while the box is ticked")
+        << true << QByteArray("\r\n\r\nlog\r\nsegredo-1\r\n*\r\n") << false << QStringLiteral("log")
+        << true << QStringLiteral("segredo-1")
+        << LoginFields{QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")}
+        << uptoLogin + protectedMark + "\r\n*\r\n"
+        << QStringLiteral("nova-senha-2");
+    QTest::newRow("plain password without the mark is not used but protected")
+        << true << QByteArray("\r\n\r\nlog\r\nsegredo-1\r\n\r\n") << false << QStringLiteral("log")
+        << false << QString() << unticked << uptoLogin + protectedMark + "\r\n\r\n"
+        << QStringLiteral("segredo-1");
+    QTest::newRow("any text in line 4 ticks the box")
+        << true << QByteArray("\r\n\r\nlog\r\nsegredo-1\r\nsim\r\n") << false
+        << QStringLiteral("log") << true << QStringLiteral("segredo-1") << unticked
+        << uptoLogin + protectedMark + "\r\nsim\r\n"
+        << QStringLiteral("segredo-1");
+    QTest::newRow("blank in line 4 ticks the box")
+        << true << QByteArray("\r\n\r\nlog\r\n\r\n \r\n") << false << QStringLiteral("log") << true
+        << QString() << LoginFields{QStringLiteral("ana"), true, {}}
+        << uptoLogin + protectedMark + "\r\n*\r\n"
+        << QString();
+    QTest::newRow("empty password remembered")
+        << true << tenEmptyLines() << false << QString() << false << QString()
+        << LoginFields{QStringLiteral("ana"), true, QString()}
+        << uptoLogin + protectedMark + "\r\n*\r\n" + QByteArray("\r\n").repeated(5) << QString();
+    QTest::newRow("password of another key is not remembered and kept")
+        << true << QByteArray("\r\n\r\nlog\r\n") + foreign + "\r\n*\r\n"
+        << false << QStringLiteral("log") << false << QString() << unticked
+        << uptoLogin + foreign + "\r\n*\r\n"
+        << QString();
+    QTest::newRow("password of another key replaced while the box is ticked")
+        << true << QByteArray("\r\n\r\nlog\r\n") + foreign + "\r\n*\r\n"
+        << false << QStringLiteral("log") << false << QString()
+        << LoginFields{QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")}
+        << uptoLogin + protectedMark + "\r\n*\r\n"
+        << QStringLiteral("nova-senha-2");
+    QTest::newRow("damaged protected line is kept")
+        << true << QByteArray("\r\n\r\nlog\r\nvpw1:@@@\r\n*\r\n") << false << QStringLiteral("log")
+        << false << QString() << unticked << uptoLogin + "vpw1:@@@\r\n*\r\n"
+        << QString();
+}
+
+void TestSettingsFile::startAndEnd() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, initial);
+    QFETCH(bool, startFails);
+    QFETCH(QString, login);
+    QFETCH(bool, remember);
+    QFETCH(QString, password);
+    QFETCH(LoginFields, atEnd);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, protectedPassword);
+
+    if (exists) {
+        writeFile(path_, initial);
+    }
+    PasswordProtector protector(keyPath_);
+    SettingsFile settings(path_, protector);
+    const LoginFields fields = start(settings, startFails);
+    QCOMPARE(readFile(path_), exists ? initial : tenEmptyLines());
+    QCOMPARE(fields.login, login);
+    QCOMPARE(fields.remember, remember);
+    QCOMPARE(fields.password, password);
+
+    settings.endStep(atEnd);
+    const QByteArray written = readFile(path_);
+    if (expected.isNull()) {
+        QCOMPARE(written, initial);
+        return;
+    }
+    QVERIFY(written.endsWith("\r\n"));
+    const QList<QByteArray> got = written.chopped(2).split('\n');
+    const QList<QByteArray> want = expected.chopped(2).split('\n');
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (want[i] == protectedMark + '\r') {
+            const QString line = QString::fromLatin1(got[i].chopped(1));
+            QCOMPARE(protector.unprotect(line), std::optional<QString>(protectedPassword));
+        } else {
+            QCOMPARE(got[i], want[i]);
+        }
+    }
+    // No password typed or read ever reaches the disk in clear.
+    for (const QString& secret : {password, atEnd.password, protectedPassword}) {
+        if (!secret.isEmpty()) {
+            QVERIFY2(!written.contains(secret.toLatin1()), qPrintable(secret));
+        }
+    }
+}
+
+void TestSettingsFile::rememberedAcrossRuns_data() {
+    QTest::addColumn<QList<LoginFields>>("runs");
+    QTest::addColumn<LoginFields>("lastStart");
+    const QString pw = QStringLiteral("senha-ção");
+    QTest::newRow("remembered") << QList<LoginFields>{{QStringLiteral("ana"), true, pw}}
+                                << LoginFields{QStringLiteral("ana"), true, pw};
+    QTest::newRow("empty password remembered")
+        << QList<LoginFields>{{QStringLiteral("ana"), true, QString()}}
+        << LoginFields{QStringLiteral("ana"), true, QString()};
+    QTest::newRow("unticking keeps the old password")
+        << QList<LoginFields>{{QStringLiteral("ana"), true, pw},
+                              {QStringLiteral("bia"), false, QStringLiteral("outra")}}
+        << LoginFields{QStringLiteral("bia"), true, pw};
+    QTest::newRow("a new password while ticked replaces it")
+        << QList<LoginFields>{{QStringLiteral("ana"), true, pw},
+                              {QStringLiteral("ana"), true, QStringLiteral("outra")}}
+        << LoginFields{QStringLiteral("ana"), true, QStringLiteral("outra")};
+    QTest::newRow("never ticked") << QList<LoginFields>{{QStringLiteral("ana"), false, pw}}
+                                  << LoginFields{QStringLiteral("ana"), false, QString()};
+}
+
+void TestSettingsFile::rememberedAcrossRuns() {
+    QFETCH(QList<LoginFields>, runs);
+    QFETCH(LoginFields, lastStart);
+    for (const LoginFields& atEnd : runs) {
+        PasswordProtector protector(keyPath_);
+        SettingsFile settings(path_, protector);
+        start(settings, false);
+        settings.endStep(atEnd);
+    }
+    PasswordProtector protector(keyPath_);
+    SettingsFile settings(path_, protector);
+    const LoginFields fields = start(settings, false);
+    QCOMPARE(fields.login, lastStart.login);
+    QCOMPARE(fields.remember, lastStart.remember);
+    QCOMPARE(fields.password, lastStart.password);
+    QCOMPARE(splitLines(readFile(path_)).size(), 10);
+}
+
+void TestSettingsFile::failedWriteKeepsOldFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no room for the temporary name") << QStringLiteral("long name");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only");
+}
+
+void TestSettingsFile::failedWriteKeepsOldFile() {
+    QFETCH(QString, how);
+    QString path = path_;
+    if (how == QLatin1String("long name")) {
+        // The longest name the folder takes leaves no room for the temporary file's suffix.
+        path = dir_->filePath(QString(251, QLatin1Char('i')) + QStringLiteral(".ini"));
+    } else if (::geteuid() == 0) {
+        QSKIP("a read-only folder doesn't stop the superuser");
+    }
+    const QByteArray old = "\r\n\r\nlog\r\nsegredo-1\r\n*\r\n";
+    writeFile(path, old);
+    PasswordProtector protector(keyPath_);
+    protector.protect(QStringLiteral("makes the key before the folder is locked"));
+    SettingsFile settings(path, protector);
+    start(settings, false);
+    if (how == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    try {
+        settings.endStep({QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")});
+        QFAIL("the write did not fail");
+    } catch (const Failure& failure) {
+        QVERIFY(!failure.text().contains(QStringLiteral("nova-senha-2")));
+        QVERIFY(!failure.text().contains(QStringLiteral("segredo-1")));
+    }
+    QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestSettingsFile::settingsPathIsFolder() {
+    QVERIFY(QDir().mkpath(path_));
+    PasswordProtector protector(keyPath_);
+    SettingsFile settings(path_, protector);
+    start(settings, true);
+    settings.endStep({QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")});
+    QVERIFY(QFileInfo(path_).isDir());
+    QVERIFY(QDir(path_).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
