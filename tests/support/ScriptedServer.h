@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+// A scripted HTTP peer for tests, on 127.0.0.1 at a free port, served from a thread of its
+// own. It records every request byte for byte and answers each request (the head up to the
+// empty line, plus a Content-Length body) with the next reply of its script.
+//
+//     ScriptedServer server;
+//     server.enqueue(ScriptedServer::ok("Ok\r\n"));
+//     http.get(server.root() + "velmora/zanpo/velLog.php?Login=a");
+//     QCOMPARE(server.requests().at(0).bytes, expectedRequest);
+//
+// A request that finds the script empty gets "HTTP/1.1 500 Sem resposta programada" and its
+// connection is closed. The destructor stops the thread and closes every connection.
+class ScriptedServer {
+  public:
+    // One scripted answer: `bytes` at once, then, as chosen with the builders below, a pause,
+    // a wait for release(), or a stall; then `later`; then the connection stays open unless
+    // the reply is closing().
+    struct Reply {
+        QByteArray bytes;
+        QByteArray later;
+        int pauseMs = 0;
+        bool waitsForRelease = false;
+        bool stalls = false;
+        bool closes = false;
+
+        // Keeps the connection open afterwards.
+        static Reply raw(QByteArray bytes);
+        // "HTTP/1.1 200 OK", Content-Length, the body.
+        static Reply ok(const QByteArray& body);
+        // Closes the connection once everything is sent.
+        Reply closing() const;
+        // After `bytes`, sends nothing more and keeps the connection open.
+        Reply stalling() const;
+        // After `bytes`, waits `ms` on the server's thread, then sends `rest`.
+        Reply pausing(int ms, QByteArray rest) const;
+        // After `bytes`, waits until release() is called, then sends `rest`.
+        Reply heldUntilRelease(QByteArray rest) const;
+    };
+
+    struct Request {
+        int connection;  // 0 for the first accepted connection, and so on
+        QByteArray bytes;
+    };
+
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    quint16 port() const;
+    // "http://127.0.0.1:PORT/", the SiteRoot of this server.
+    QString root() const;
+
+    void enqueue(const Reply& reply);
+    // Lets one reply held by heldUntilRelease() go on (or the next one, if none waits yet).
+    void release();
+
+    QList<Request> requests() const;
+    int connectionCount() const;
+    // Waits until at least `count` requests have arrived; false after `timeoutMs`.
+    bool waitForRequests(int count, int timeoutMs = 10000) const;
+
+  private:
+    struct State;
+    struct Session;
+    std::unique_ptr<State> state_;
+};
