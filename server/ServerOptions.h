@@ -1,9 +1,37 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-// Placeholder until the stand-in service is built.
+// What the command line asks of the stand-in service: serve, or one admin action and exit.
 struct ServerOptions {
-    std::string listen = "127.0.0.1:8080";
-    std::string data;
+    enum class Action { Serve, Help, AddAccount, AddAdventure };
+
+    Action action = Action::Serve;
+    std::string host = "127.0.0.1";
+    unsigned short port = 8080;
+    std::string data;  // empty until defaulted from the environment
+    std::uint64_t maxBody = std::uint64_t{2} << 30;
+
+    // --add-account LOGIN --name NAME --email E
+    std::string login;
+    std::string fullName;
+    std::string email;
+    // --add-adventure PFX --adventure-name NAME --owner LOGIN
+    std::string prefix;
+    std::string adventureName;
+    std::string owner;
 };
+
+// Parses argv; on a bad command line returns nothing and sets error to a one-line reason.
+std::optional<ServerOptions> parseServerOptions(int argc, const char* const* argv,
+                                                std::string& error);
+
+// ${XDG_DATA_HOME:-$HOME/.local/share}/trevanda-standin
+std::string defaultDataDir();
+
+// "HOST:PORT" -> host and port; false when malformed.
+bool splitListen(const std::string& text, std::string& host, unsigned short& port);
+
+extern const char* const kServerUsage;

@@ -1,7 +1,73 @@
-#include <cstdio>
+#include "Admin.h"
+#include "HttpServer.h"
+#include "ServerOptions.h"
+#include "Service.h"
+#include "Storage.h"
 
-// Placeholder: the stand-in service is built by its own issue.
-int main() {
-    std::fprintf(stderr, "trevanda-server: not built yet\n");
-    return 1;
+#include <boost/asio/signal_set.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = parseServerOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "trevanda-server: %s\n%s", error.c_str(), kServerUsage);
+        return 2;
+    }
+    try {
+        switch (options->action) {
+            case ServerOptions::Action::Help:
+                std::fputs(kServerUsage, stdout);
+                return 0;
+            case ServerOptions::Action::AddAccount: {
+                std::string message;
+                const int rc =
+                    addAccount(*options, std::getenv("TREVANDA_ACCOUNT_PASSWORD"), message);
+                std::fprintf(rc == 0 ? stdout : stderr, "trevanda-server: %s\n", message.c_str());
+                return rc;
+            }
+            case ServerOptions::Action::AddAdventure: {
+                std::string message;
+                const int rc = addAdventure(*options, message);
+                std::fprintf(rc == 0 ? stdout : stderr, "trevanda-server: %s\n", message.c_str());
+                return rc;
+            }
+            case ServerOptions::Action::Serve:
+                break;
+        }
+
+        // A client that goes away mid-reply must not end the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        Storage storage(options->data);
+        Service service(storage);
+        HttpServer server(service, options->maxBody);
+        const unsigned short port = server.listen(options->host, options->port);
+
+        boost::asio::io_context signals_ioc;
+        boost::asio::signal_set signals(signals_ioc, SIGINT, SIGTERM);
+        signals.async_wait([&server](const boost::system::error_code& ec, int) {
+            if (!ec) {
+                server.stop();
+            }
+        });
+        std::thread signalThread([&signals_ioc] { signals_ioc.run(); });
+
+        const bool v6 = options->host.find(':') != std::string::npos;
+        std::printf(v6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", options->host.c_str(),
+                    static_cast<unsigned>(port));
+        std::fflush(stdout);
+        server.run();
+        signals.cancel();
+        signals_ioc.stop();
+        signalThread.join();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "trevanda-server: %s\n", e.what());
+        return 1;
+    }
 }

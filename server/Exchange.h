@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// One request as the service logic sees it, apart from the wire.
+struct ServiceRequest {
+    std::string method;
+    std::string rawTarget;  // exactly as it came: blanks and bytes above 127 unencoded
+    std::string contentType;
+    std::string_view body;
+};
+
+// One reply: a body in memory, or a stored file sent as it is.
+struct ServiceReply {
+    unsigned status = 200;
+    std::string contentType;
+    std::string body;
+    std::filesystem::path file;  // when set, the body is this file's bytes
+};
+
+inline constexpr std::string_view kTextType = "text/plain; charset=windows-1252";
+inline constexpr std::string_view kHtmlType = "text/html; charset=windows-1252";

@@ -1,0 +1,62 @@
+#include "Passwords.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+Passwords::Passwords() {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("libsodium failed to start");
+    }
+    key_.resize(crypto_generichash_KEYBYTES);
+    randombytes_buf(key_.data(), key_.size());
+}
+
+std::string Passwords::hash(std::string_view password) {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("libsodium failed to start");
+    }
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        throw std::runtime_error("out of memory while hashing a password");
+    }
+    return out;
+}
+
+std::string Passwords::digest(std::string_view login, std::string_view password) const {
+    unsigned char out[crypto_generichash_BYTES];
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, reinterpret_cast<const unsigned char*>(key_.data()),
+                            key_.size(), sizeof out);
+    // length-prefixed, so login and password can't shift into each other
+    const std::string lengths = std::to_string(login.size()) + ":";
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(lengths.data()),
+                              lengths.size());
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(login.data()),
+                              login.size());
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.data()),
+                              password.size());
+    crypto_generichash_final(&state, out, sizeof out);
+    return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+bool Passwords::verify(std::string_view login, std::string_view password, const std::string& hash) {
+    const std::string mine = digest(login, password);
+    const std::string slot = std::string(login) + '\0' + hash;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = verified_.find(slot);
+        if (it != verified_.end() &&
+            sodium_memcmp(it->second.data(), mine.data(), mine.size()) == 0) {
+            return true;
+        }
+    }
+    const std::string pw(password);
+    if (crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) != 0) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    verified_[slot] = mine;
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// Password hashes (libsodium crypto_pwhash_str) and their check. A hash check costs a
+// deliberate tenth of a second or so; an upload checks the password once per file, so a
+// check that succeeded is remembered in memory as a keyed digest (never the password) under
+// a key made fresh for each run.
+class Passwords {
+  public:
+    Passwords();
+    static std::string hash(std::string_view password);
+    bool verify(std::string_view login, std::string_view password, const std::string& hash);
+
+  private:
+    std::string digest(std::string_view login, std::string_view password) const;
+
+    std::string key_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> verified_;  // login + hash -> digest
+};

@@ -1,0 +1,333 @@
+#include "Storage.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One prepared statement, finalized on scope exit.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view bytes) {
+        check(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bindText(int index, std::string_view text) {
+        check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
+        return *this;
+    }
+    Statement& bind(int index, long long value) {
+        check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    // true while a row is available
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+    }
+    // For inserts: false when a UNIQUE constraint refused the row.
+    bool insert() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_DONE) {
+            return true;
+        }
+        if (rc == SQLITE_CONSTRAINT) {
+            return false;
+        }
+        throw std::runtime_error(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
+    }
+    std::string bytes(int column) {
+        const void* data = sqlite3_column_blob(stmt_, column);
+        const int size = sqlite3_column_bytes(stmt_, column);
+        return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
+    }
+    long long integer(int column) { return sqlite3_column_int64(stmt_, column); }
+
+  private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) {
+            throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
+        }
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void writeAndSync(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int saved = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(saved));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        throw std::runtime_error("cannot sync " + path.string() + ": " + std::strerror(saved));
+    }
+    ::close(fd);
+}
+
+AccountRecord readAccount(Statement& s) {
+    AccountRecord a;
+    a.idx = s.integer(0);
+    a.login = s.bytes(1);
+    a.passwordHash = s.bytes(2);
+    a.email = s.bytes(3);
+    a.name = s.bytes(4);
+    a.vip = s.bytes(5);
+    a.elements = s.bytes(6);
+    a.cda = s.bytes(7);
+    a.valid = s.bytes(8);
+    a.blocked = s.integer(9) != 0;
+    return a;
+}
+
+}  // namespace
+
+std::string randomFileId() {
+    unsigned char raw[16];
+    randombytes_buf(raw, sizeof raw);
+    char hex[sizeof raw * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+    return hex;
+}
+
+Storage::Storage(const fs::path& dataDir) : dataDir_(dataDir) {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("libsodium failed to start");
+    }
+    fs::create_directories(mediaDir());
+    fs::create_directories(tempDir());
+    // Leftovers of an interrupted write are never referenced by the database.
+    for (const auto& dir : {mediaDir(), tempDir()}) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() == ".part") {
+                std::error_code ignored;
+                fs::remove(entry.path(), ignored);
+            }
+        }
+    }
+    const fs::path dbPath = dataDir_ / "trevanda.sqlite";
+    if (sqlite3_open_v2(dbPath.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw std::runtime_error("cannot open " + dbPath.string() + ": " + reason);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+    exec(R"(CREATE TABLE IF NOT EXISTS accounts(
+            idx INTEGER PRIMARY KEY, login BLOB NOT NULL UNIQUE, hash BLOB NOT NULL,
+            email BLOB NOT NULL, name BLOB NOT NULL, vip BLOB NOT NULL, elements BLOB NOT NULL,
+            cda BLOB NOT NULL, valid BLOB NOT NULL, blocked INTEGER NOT NULL DEFAULT 0))");
+    exec(R"(CREATE TABLE IF NOT EXISTS adventures(
+            id INTEGER PRIMARY KEY, prefix BLOB NOT NULL UNIQUE, name BLOB NOT NULL,
+            owner INTEGER NOT NULL REFERENCES accounts(idx)))");
+    exec(R"(CREATE TABLE IF NOT EXISTS texts(
+            adventure INTEGER NOT NULL REFERENCES adventures(id), kind INTEGER NOT NULL,
+            name BLOB NOT NULL, content BLOB NOT NULL, PRIMARY KEY(adventure, kind, name)))");
+    exec(R"(CREATE TABLE IF NOT EXISTS media(
+            adventure INTEGER NOT NULL REFERENCES adventures(id), name BLOB NOT NULL,
+            file TEXT NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(adventure, name)))");
+}
+
+Storage::~Storage() {
+    sqlite3_close(db_);
+}
+
+void Storage::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string reason = message != nullptr ? message : "unknown";
+        sqlite3_free(message);
+        throw std::runtime_error("sqlite: " + reason);
+    }
+}
+
+bool Storage::addAccount(const AccountRecord& a) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO accounts(login, hash, email, name, vip, elements, cda, valid, "
+                "blocked) VALUES(?,?,?,?,?,?,?,?,?)");
+    s.bind(1, a.login).bind(2, a.passwordHash).bind(3, a.email).bind(4, a.name).bind(5, a.vip);
+    s.bind(6, a.elements).bind(7, a.cda).bind(8, a.valid).bind(9, a.blocked ? 1LL : 0LL);
+    return s.insert();
+}
+
+std::optional<AccountRecord> Storage::account(std::string_view login) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "SELECT idx, login, hash, email, name, vip, elements, cda, valid, blocked "
+                "FROM accounts WHERE login = ?");
+    s.bind(1, login);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return readAccount(s);
+}
+
+bool Storage::addAdventure(std::string_view prefix, std::string_view name, long long owner) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "INSERT INTO adventures(prefix, name, owner) VALUES(?,?,?)");
+    s.bind(1, prefix).bind(2, name).bind(3, owner);
+    return s.insert();
+}
+
+std::optional<AdventureRecord> Storage::adventure(std::string_view prefix) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT id, prefix, name, owner FROM adventures WHERE prefix = ?");
+    s.bind(1, prefix);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return AdventureRecord{s.integer(0), s.bytes(1), s.bytes(2), s.integer(3)};
+}
+
+std::vector<AdventureRecord> Storage::adventuresOf(long long owner) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "SELECT id, prefix, name, owner FROM adventures WHERE owner = ? ORDER BY name, "
+                "prefix");
+    s.bind(1, owner);
+    std::vector<AdventureRecord> list;
+    while (s.step()) {
+        list.push_back({s.integer(0), s.bytes(1), s.bytes(2), s.integer(3)});
+    }
+    return list;
+}
+
+void Storage::putText(long long adventure, TextKind kind, std::string_view name,
+                      std::string_view content) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO texts(adventure, kind, name, content) VALUES(?,?,?,?) "
+                "ON CONFLICT(adventure, kind, name) DO UPDATE SET content = excluded.content");
+    s.bind(1, adventure).bind(2, static_cast<long long>(kind)).bind(3, name).bind(4, content);
+    if (!s.insert()) {
+        throw std::runtime_error("text refused by the database");
+    }
+}
+
+std::optional<std::string> Storage::text(long long adventure, TextKind kind,
+                                         std::string_view name) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT content FROM texts WHERE adventure = ? AND kind = ? AND name = ?");
+    s.bind(1, adventure).bind(2, static_cast<long long>(kind)).bind(3, name);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return s.bytes(0);
+}
+
+std::vector<std::string> Storage::textNames(long long adventure, TextKind kind) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT name FROM texts WHERE adventure = ? AND kind = ? ORDER BY name");
+    s.bind(1, adventure).bind(2, static_cast<long long>(kind));
+    std::vector<std::string> names;
+    while (s.step()) {
+        names.push_back(s.bytes(0));
+    }
+    return names;
+}
+
+void Storage::putMedia(long long adventure, std::string_view name, std::string_view bytes) {
+    const std::string id = randomFileId();
+    const fs::path part = mediaDir() / (id + ".part");
+    const fs::path final = mediaDir() / id;
+    try {
+        writeAndSync(part, bytes);
+        fs::rename(part, final);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw;
+    }
+    std::optional<std::string> replaced;
+    try {
+        std::lock_guard lock(mutex_);
+        {
+            Statement old(db_, "SELECT file FROM media WHERE adventure = ? AND name = ?");
+            old.bind(1, adventure).bind(2, name);
+            if (old.step()) {
+                replaced = old.bytes(0);
+            }
+        }
+        Statement s(db_,
+                    "INSERT INTO media(adventure, name, file, size) VALUES(?,?,?,?) "
+                    "ON CONFLICT(adventure, name) DO UPDATE SET file = excluded.file, "
+                    "size = excluded.size");
+        s.bind(1, adventure).bind(2, name).bindText(3, id);
+        s.bind(4, static_cast<long long>(bytes.size()));
+        if (!s.insert()) {
+            throw std::runtime_error("media refused by the database");
+        }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(final, ignored);
+        throw;
+    }
+    if (replaced) {
+        std::error_code ignored;
+        fs::remove(mediaDir() / *replaced, ignored);
+    }
+}
+
+std::optional<MediaRecord> Storage::media(long long adventure, std::string_view name) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT file, size FROM media WHERE adventure = ? AND name = ?");
+    s.bind(1, adventure).bind(2, name);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return MediaRecord{mediaDir() / s.bytes(0), s.integer(1)};
+}
+
+std::vector<std::string> Storage::mediaNames(long long adventure) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT name FROM media WHERE adventure = ? ORDER BY name");
+    s.bind(1, adventure);
+    std::vector<std::string> names;
+    while (s.step()) {
+        names.push_back(s.bytes(0));
+    }
+    return names;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+// An account as the service keeps it. Texts are raw Windows-1252 bytes.
+struct AccountRecord {
+    long long idx = 0;
+    std::string login;
+    std::string passwordHash;
+    std::string email;
+    std::string name;  // blanks kept as "_", as the login reply sends them
+    std::string vip;
+    std::string elements;
+    std::string cda;
+    std::string valid;
+    bool blocked = false;
+};
+
+struct AdventureRecord {
+    long long id = 0;
+    std::string prefix;
+    std::string name;
+    long long owner = 0;
+};
+
+enum class TextKind { Script = 0, Object = 1, Definitions = 2 };
+
+struct MediaRecord {
+    std::filesystem::path file;
+    long long size = 0;
+};
+
+// The service's data: one SQLite database (WAL, synchronous=FULL) plus media files named by
+// generated ids under DATA/media. One connection, guarded by a mutex. Every write returns
+// only after its commit. Failures throw std::runtime_error.
+class Storage {
+  public:
+    explicit Storage(const std::filesystem::path& dataDir);
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // false when the login is taken
+    bool addAccount(const AccountRecord& account);
+    std::optional<AccountRecord> account(std::string_view login);
+
+    // false when the prefix is taken
+    bool addAdventure(std::string_view prefix, std::string_view name, long long owner);
+    std::optional<AdventureRecord> adventure(std::string_view prefix);
+    std::vector<AdventureRecord> adventuresOf(long long owner);
+
+    void putText(long long adventure, TextKind kind, std::string_view name,
+                 std::string_view content);
+    std::optional<std::string> text(long long adventure, TextKind kind, std::string_view name);
+    std::vector<std::string> textNames(long long adventure, TextKind kind);
+
+    // Writes the bytes to a new file, syncs it, then records it; a replaced file is removed.
+    void putMedia(long long adventure, std::string_view name, std::string_view bytes);
+    std::optional<MediaRecord> media(long long adventure, std::string_view name);
+    std::vector<std::string> mediaNames(long long adventure);
+
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    std::filesystem::path tempDir() const { return dataDir_ / "tmp"; }
+
+  private:
+    void exec(const char* sql);
+    std::filesystem::path mediaDir() const { return dataDir_ / "media"; }
+
+    std::filesystem::path dataDir_;
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+};
+
+// A fresh random id in hex, for media and temporary file names.
+std::string randomFileId();
