@@ -1,11 +1,175 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
-// Placeholder: the main window is built by the window issue.
-class TForm1 : public QWidget {
+#include "app/OperationGuard.h"
+#include "core/FormPort.h"
+#include "core/SharedState.h"
+#include "service/HttpClient.h"
+
+class AdventureList;
+class FolderList;
+class GaugeWidget;
+class ImageButton;
+class LampWidget;
+class Picture;
+class PasswordProtector;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QStackedWidget;
+class QStyle;
+class SettingsFile;
+
+// What a caller may replace: tests record errors and the quit instead of showing a modal box
+// and ending the application, and keep their password key in a folder of their own.
+struct TForm1Options {
+    QString keyPath;                                // empty: the per-user default
+    std::function<void(const QString&)> showError;  // empty: the standard error box
+    std::function<void()> quit;                     // empty: QCoreApplication::quit
+};
+
+// The main window: every control, the HTTP client and the shared state. Its handlers read the
+// controls, call a core operation through the guard, and show what comes back.
+class TForm1 : public QWidget, public FormPort {
     Q_OBJECT
-public:
-    explicit TForm1(const QString& programPath, QWidget* parent = nullptr);
+  public:
+    explicit TForm1(const QString& programPath, TForm1Options options = {},
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
     void showCentred();
+
+    // FormPort
+    QString text(Ctl control) const override;
+    void setText(Ctl control, const QString& text) override;
+    using QWidget::repaint;
+    void repaint(Ctl control) override;
+    void showPage(Page page) override;
+    void setLamp(Lamp colour) override;
+    void setGaugeVisible(bool visible) override;
+    void setGaugeRange(int minimum, int maximum) override;
+    void setGaugeProgress(int progress) override;
+    void StepGauge() override;
+    void clearAdventures() override;
+    void addAdventure(const QString& line) override;
+    std::optional<QString> selectedAdventure() const override;
+    void setIntegrateVisible(bool visible) override;
+    void processEvents() override;
+    void OpenWithShell(const QString& target, const QString& parameters) override;
+
+    // The image buttons' faces (a copy of a template with the hint drawn on it).
+    void PaintButtonUp(ImageButton* button, const QColor& colour);
+    void PaintButtonDown(ImageButton* button, const QColor& colour);
+
+    // The settings end step; runs once, at the latest when the window is destroyed.
+    void FormDestroy();
+
+    // Runs a handler through the guard: dropped while another one runs, failures to the
+    // error box. False when dropped.
+    bool runGuarded(const std::function<void()>& handler);
+
+    Page currentPage() const;
+    SharedState& sharedState() { return state; }
+    HttpClient& http() { return Http; }
+    bool dragging() const { return Dragging; }
+
+  private:
+    void buildWindowControls();
+    void buildLoginPage(QWidget* page);
+    void buildHiddenPage(QWidget* page);
+    void buildFolderPage(QWidget* page);
+    void buildAccountPage(QWidget* page);
+    void buildNewAccountPage(QWidget* page);
+    void buildTransferPage(QWidget* page);
+    QWidget* addPage();
+    ImageButton* addButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                           void (TForm1::*click)());
+    QLabel* addValue(QWidget* page, Ctl control, const char* name, int x, int y);
+    void addValueRow(QWidget* page, const QString& caption, Ctl control, const char* name,
+                     int captionRight, int valueX, int y, int captionWidth);
+    QLineEdit* addEntry(QWidget* page, Ctl control, const char* name, const QRect& geometry,
+                        int maxLength = 0);
+
+    void FormCreate(const QString& programPath);
+
+    // Mouse on the background, the close button and the image buttons.
+    void ImpMouseDown(QPoint at);
+    void ImpMouseMove(QPoint at);
+    void ImpMouseUp();
+    void btFimMouseDown();
+    void btFimMouseUp();
+    void btGenMouseDown(ImageButton* button);
+    void btGenMouseUp(ImageButton* button);
+
+    // Clicks.
+    void Image1Click();
+    void btGenClick();
+    void btMavClick();
+    void btUsrClick();
+    void btLogClick();
+    void btVipClick();
+    void btCrcClick();
+    void btNwaClick();
+    void btEx2Click();
+    void AdventsClick(const QString& item);
+    void btIntClick();
+    void btEx1Click();
+    void AdvsDblClick();
+    void btEspClick();
+    void btDowClick();
+
+    TForm1Options options_;
+    OperationGuard guard_;
+    HttpClient Http;
+    SharedState state;
+    std::unique_ptr<PasswordProtector> protector_;
+    std::unique_ptr<SettingsFile> settings_;
+    bool destroyed_ = false;
+
+    bool Dragging = false;
+    int DragX = 0;
+    int DragY = 0;
+
+    QHash<Ctl, QLabel*> labels_;
+    QHash<Ctl, QLineEdit*> edits_;
+    QList<QLabel*> valueLabels_;
+    QStyle* asteriskStyle_ = nullptr;
+
+    Picture* Imp = nullptr;
+    Picture* btFim = nullptr;
+    Picture* Image1 = nullptr;
+    Picture* bt0 = nullptr;
+    Picture* bt1 = nullptr;
+    Picture* bf0 = nullptr;
+    Picture* bf1 = nullptr;
+    QLabel* Msg = nullptr;
+    LampWidget* Led = nullptr;
+    GaugeWidget* G1 = nullptr;
+    QStackedWidget* Abok1 = nullptr;
+    QCheckBox* ckLmb = nullptr;
+    AdventureList* Advs = nullptr;
+    FolderList* Advents = nullptr;
+    QListWidget* lsFiles = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    ImageButton* btGen = nullptr;
+    ImageButton* btMav = nullptr;
+    ImageButton* btUsr = nullptr;
+    ImageButton* btLog = nullptr;
+    ImageButton* btVip = nullptr;
+    ImageButton* btVp2 = nullptr;
+    ImageButton* btCrc = nullptr;
+    ImageButton* btNwa = nullptr;
+    ImageButton* btInt = nullptr;
+    ImageButton* btEsp = nullptr;
+    ImageButton* btDow = nullptr;
+    ImageButton* btEx1 = nullptr;
+    ImageButton* btEx2 = nullptr;
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+// The window's art, drawn at start-up.
+namespace Art {
+
+QImage background();           // 870 x 520: the window's background and frame
+QImage opening();              // 740 x 440: the opening picture
+QImage closeFace(bool down);   // 30 x 22: the close button, released or pressed
+QImage buttonFace(bool down);  // 90 x 24: a plain button face, raised or sunk, no text
+
+}  // namespace Art

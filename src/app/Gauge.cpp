@@ -1,0 +1,55 @@
+#include "app/Gauge.h"
+
+#include <QPainter>
+#include <algorithm>
+
+GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GaugeWidget::setRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+    clampProgress();
+    repaint();
+}
+
+void GaugeWidget::setProgress(int progress) {
+    progress_ = progress;
+    clampProgress();
+    repaint();
+}
+
+void GaugeWidget::step() {
+    if (progress_ < maximum_) {
+        ++progress_;
+    }
+    clampProgress();
+    repaint();
+}
+
+void GaugeWidget::clampProgress() {
+    progress_ = maximum_ > minimum_ ? std::clamp(progress_, minimum_, maximum_) : minimum_;
+}
+
+int GaugeWidget::filledWidth() const {
+    const int inner = std::max(0, width() - 2);
+    if (maximum_ <= minimum_) {
+        return 0;
+    }
+    const qint64 done = qint64(progress_) - minimum_;
+    const qint64 span = qint64(maximum_) - minimum_;
+    return int(done * inner / span);
+}
+
+void GaugeWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(inner, QColor(255, 128, 0));
+    const int filled = filledWidth();
+    if (filled > 0) {
+        painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()),
+                         QColor(0, 0, 255));
+    }
+}
