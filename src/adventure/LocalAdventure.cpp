@@ -1,37 +1,14 @@
 #include "adventure/LocalAdventure.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <initializer_list>
-#include <optional>
 
+#include "adventure/DefinitionsFile.h"
+#include "adventure/PlainFiles.h"
 #include "core/FormPort.h"
 #include "core/SharedState.h"
 
 namespace {
-
-// Plain files only: a symbolic link could point anywhere, and an upload sends what it reads.
-constexpr QDir::Filters plainFiles = QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks;
-
-bool isPlainFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink();
-}
-
-// The existing definitions file, or nothing.
-std::optional<QString> findDefinitionsFile(const QString& advDir, const QString& advName) {
-    const QString wanted = advName + QStringLiteral(".ini");
-    if (isPlainFile(advDir + wanted)) {
-        return advDir + wanted;
-    }
-    const QStringList names = QDir(advDir).entryList(plainFiles | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
-            return advDir + name;
-        }
-    }
-    return std::nullopt;
-}
 
 // The folder list gives bare folder names; anything else must not reach outside AppDir.
 bool isBareFolderName(const QString& item) {
@@ -49,10 +26,6 @@ QStringList ListFiles(const QString& pattern) {
     }
     const QDir folder(pattern.left(slash + 1));
     return folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
-}
-
-QString definitionsPath(const QString& advDir, const QString& advName) {
-    return findDefinitionsFile(advDir, advName).value_or(advDir + advName + QStringLiteral(".ini"));
 }
 
 void LocalAdventure::AdventsClick(const QString& item) {

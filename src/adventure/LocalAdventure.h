@@ -12,12 +12,6 @@ struct SharedState;
 // and so does a pattern without a folder, so the working folder is never listed by accident.
 QStringList ListFiles(const QString& pattern);
 
-// The definitions file of the adventure `advName` in `advDir` (ending in "/"): the file
-// named advName + ".ini" if there is one, else one whose name differs only in letter case
-// (folders made on Windows), else the path advDir + advName + ".ini" that a download creates.
-// The upload reads and the download replaces the file this names.
-QString definitionsPath(const QString& advDir, const QString& advName);
-
 // Choosing, checking and counting the local adventure folder, and starting its game.
 class LocalAdventure {
   public:

@@ -1,0 +1,299 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "adventure/DefinitionsFile.h"
+#include "adventure/LocalAdventure.h"
+#include "core/SharedState.h"
+#include "support/FakeForm.h"
+
+namespace {
+
+const QString validText = QStringLiteral("Esta pasta contém um adventure válido!");
+const QString invalidText = QStringLiteral("Esta pasta NÃO É um adventure válido!");
+const QString noChoiceText = QStringLiteral("Não selecionou um adventure na pasta Velmora!!!");
+const QString countedText = QStringLiteral("Adventure Velmora e espelho Trevanda!");
+
+// Entries under `root`: "a/b.txt" a file, "a/b/" a folder, "a/l.scp -> b.txt" a symbolic link.
+void make(const QString& root, const QStringList& entries) {
+    for (const QString& entry : entries) {
+        const qsizetype arrow = entry.indexOf(QStringLiteral(" -> "));
+        const QString path = root + QLatin1Char('/') + (arrow < 0 ? entry : entry.left(arrow));
+        if (path.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(path));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (arrow >= 0) {
+            QVERIFY(QFile::link(entry.mid(arrow + 4), path));
+            continue;
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+}
+
+struct Counts {
+    int scp, obj, img, som;
+};
+
+}  // namespace
+
+class TestLocalAdventure : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void choose_data();
+    void choose();
+    void definitionsPathFollowsTheFile_data();
+    void definitionsPathFollowsTheFile();
+    void count_data();
+    void count();
+    void newChoiceKeepsCounts();
+    void countAfterFolderRemoved();
+    void countWithoutChoiceNeverListsWorkingFolder();
+    void listFilesGivesBareNames();
+    void startGame_data();
+    void startGame();
+
+  private:
+    void choose(const QString& item) { adventure_->AdventsClick(item); }
+    void verifyCounts(const Counts& counts);
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString appDir_;
+    std::unique_ptr<FakeForm> form_;
+    std::unique_ptr<SharedState> state_;
+    std::unique_ptr<LocalAdventure> adventure_;
+};
+
+void TestLocalAdventure::init() {
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    // The program's folder sits one level down, so ".." has somewhere to lead.
+    appDir_ = root_->filePath(QStringLiteral("app")) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(appDir_));
+    form_ = std::make_unique<FakeForm>();
+    state_ = std::make_unique<SharedState>();
+    state_->AppDir = appDir_;
+    adventure_ = std::make_unique<LocalAdventure>(*form_, *state_);
+}
+
+void TestLocalAdventure::choose_data() {
+    QTest::addColumn<QStringList>("entries");  // under the root; the program's folder is app/
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("valid folder") << QStringList{"app/Castelo/Castelo.ini"}
+                                  << QStringLiteral("Castelo") << true;
+    QTest::newRow("name with blanks and accents")
+        << QStringList{"app/Meu Castelo é/Meu Castelo é.ini"} << QStringLiteral("Meu Castelo é")
+        << true;
+    QTest::newRow("definitions file in other case")
+        << QStringList{"app/Castelo/castelo.INI"} << QStringLiteral("Castelo") << true;
+    QTest::newRow("subfolder named N.ini")
+        << QStringList{"app/Castelo/Castelo.ini/"} << QStringLiteral("Castelo") << false;
+    QTest::newRow("subfolder named N.ini in other case")
+        << QStringList{"app/Castelo/CASTELO.INI/"} << QStringLiteral("Castelo") << false;
+    QTest::newRow("definitions of another name")
+        << QStringList{"app/Castelo/Outro.ini"} << QStringLiteral("Castelo") << false;
+    QTest::newRow("longer extension")
+        << QStringList{"app/Castelo/Castelo.inix"} << QStringLiteral("Castelo") << false;
+    QTest::newRow("no such folder") << QStringList{} << QStringLiteral("Castelo") << false;
+    QTest::newRow("folder outside the program's folder")
+        << QStringList{"Castelo/Castelo.ini"} << QStringLiteral("Castelo") << false;
+    QTest::newRow("definitions file is a symbolic link")
+        << QStringList{"app/Castelo/real.txt", "app/Castelo/Castelo.ini -> real.txt"}
+        << QStringLiteral("Castelo") << false;
+    QTest::newRow("root item") << QStringList{} << QStringLiteral("/") << false;
+    QTest::newRow("empty item") << QStringList{"app/.ini"} << QString() << false;
+    QTest::newRow("dot") << QStringList{"app/..ini"} << QStringLiteral(".") << false;
+    QTest::newRow("dot dot") << QStringList{"...ini"} << QStringLiteral("..") << false;
+    QTest::newRow("name with a slash")
+        << QStringList{"app/sub/C/sub/C.ini"} << QStringLiteral("sub/C") << false;
+    QTest::newRow("name with a backslash")
+        << QStringList{"app/s\\C/s\\C.ini"} << QStringLiteral("s\\C") << false;
+}
+
+void TestLocalAdventure::choose() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, item);
+    QFETCH(bool, valid);
+    make(root_->path(), entries + QStringList{"app/Antes/Antes.ini"});
+
+    // Every row starts from a valid choice, so an invalid one must clear it.
+    choose(QStringLiteral("Antes"));
+    QCOMPARE(form_->text(Ctl::lbNog), QStringLiteral("Antes"));
+    QVERIFY(form_->integrateVisible);
+
+    choose(item);
+    QCOMPARE(form_->text(Ctl::Msg), valid ? validText : invalidText);
+    QCOMPARE(form_->text(Ctl::lbNog), valid ? item : QString());
+    QCOMPARE(state_->AdvName, valid ? item : QString());
+    QCOMPARE(state_->AdvDir, valid ? appDir_ + item + QLatin1Char('/') : QString());
+    QCOMPARE(form_->integrateVisible, valid);
+    // Choosing never counts.
+    QCOMPARE(form_->text(Ctl::lbTotScp), QStringLiteral("..."));
+    QCOMPARE(form_->page, Page::Abertura);
+}
+
+void TestLocalAdventure::definitionsPathFollowsTheFile_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exact name") << QStringList{"app/C/C.ini"} << QStringLiteral("C.ini");
+    QTest::newRow("exact name wins over other case")
+        << QStringList{"app/C/c.INI", "app/C/C.ini"} << QStringLiteral("C.ini");
+    QTest::newRow("other case") << QStringList{"app/C/c.INI"} << QStringLiteral("c.INI");
+    QTest::newRow("none: the name a download creates")
+        << QStringList{"app/C/x.ini", "app/C/c.ini.bak"} << QStringLiteral("C.ini");
+}
+
+void TestLocalAdventure::definitionsPathFollowsTheFile() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, expected);
+    make(root_->path(), entries);
+    QCOMPARE(definitionsPath(appDir_ + QStringLiteral("C/"), QStringLiteral("C")),
+             appDir_ + QStringLiteral("C/") + expected);
+}
+
+void TestLocalAdventure::verifyCounts(const Counts& counts) {
+    QCOMPARE(form_->page, Page::UpdDwn);
+    QCOMPARE(form_->text(Ctl::lbTotScp), QString::number(counts.scp));
+    QCOMPARE(form_->text(Ctl::lbTotObj), QString::number(counts.obj));
+    QCOMPARE(form_->text(Ctl::lbTotImg), QString::number(counts.img));
+    QCOMPARE(form_->text(Ctl::lbTotSom), QString::number(counts.som));
+    QCOMPARE(state_->LocalTotal, counts.scp + counts.obj + counts.img + counts.som);
+    QCOMPARE(form_->text(Ctl::Msg), countedText);
+}
+
+void TestLocalAdventure::count_data() {
+    QTest::addColumn<QStringList>("files");  // inside the adventure folder A
+    QTest::addColumn<int>("scp");
+    QTest::addColumn<int>("obj");
+    QTest::addColumn<int>("img");
+    QTest::addColumn<int>("som");
+    QTest::addColumn<QStringList>("lastListing");  // the "*.ogg" files, left in lsFiles
+
+    QTest::newRow("no known files")
+        << QStringList{"A.ini", "A.exe", "leia.txt", "x.bmp"} << 0 << 0 << 0 << 0 << QStringList{};
+    QTest::newRow("every kind") << QStringList{"a.scp", "b.scp", "c.obj", "d.png", "e.gif", "f.jpg",
+                                               "g.jpg", "h.wav", "i.mp3", "j.ogg", "k.ogg", "A.ini"}
+                                << 2 << 1 << 4 << 4 << QStringList{"j.ogg", "k.ogg"};
+    QTest::newRow("upper-case extensions counted")
+        << QStringList{"A.SCP", "b.Obj", "c.PNG", "d.Gif", "e.JPG", "f.WAV", "g.Mp3", "h.OGG"} << 1
+        << 1 << 3 << 3 << QStringList{"h.OGG"};
+    QTest::newRow("hidden files not counted")
+        << QStringList{".a.scp", ".b.png", ".c.ogg", "d.scp"} << 1 << 0 << 0 << 0 << QStringList{};
+    QTest::newRow("subfolders not counted")
+        << QStringList{"x.scp/", "y.png/", "z.ogg/"} << 0 << 0 << 0 << 0 << QStringList{};
+    QTest::newRow("symbolic links not counted")
+        << QStringList{"real.txt", "l.scp -> real.txt", "m.ogg -> real.txt", "n.png -> /etc"} << 0
+        << 0 << 0 << 0 << QStringList{};
+    QTest::newRow("longer or other extensions not counted")
+        << QStringList{"a.scpx", "a.scp.bak", "b.jpeg", "c.oggg", "scp", "d.ob"} << 0 << 0 << 0 << 0
+        << QStringList{};
+    QTest::newRow("files in subfolders not counted")
+        << QStringList{"sub/a.scp", "sub/b.ogg"} << 0 << 0 << 0 << 0 << QStringList{};
+}
+
+void TestLocalAdventure::count() {
+    QFETCH(QStringList, files);
+    QFETCH(int, scp);
+    QFETCH(int, obj);
+    QFETCH(int, img);
+    QFETCH(int, som);
+    QFETCH(QStringList, lastListing);
+    make(appDir_, {QStringLiteral("A/A.ini")});
+    make(appDir_ + QStringLiteral("A"), files);
+    choose(QStringLiteral("A"));
+    QCOMPARE(form_->text(Ctl::Msg), validText);
+
+    adventure_->btIntClick();
+    verifyCounts({scp, obj, img, som});
+    QStringList listed = state_->lsFiles;
+    listed.sort();
+    QCOMPARE(listed, lastListing);
+}
+
+void TestLocalAdventure::newChoiceKeepsCounts() {
+    make(appDir_, {"A/A.ini", "A/1.scp", "A/2.scp", "A/3.ogg", "B/B.ini"});
+    choose(QStringLiteral("A"));
+    adventure_->btIntClick();
+    verifyCounts({2, 0, 0, 1});
+
+    choose(QStringLiteral("B"));
+    QCOMPARE(form_->text(Ctl::lbNog), QStringLiteral("B"));
+    QCOMPARE(form_->text(Ctl::lbTotScp), QStringLiteral("2"));
+    QCOMPARE(form_->text(Ctl::lbTotSom), QStringLiteral("1"));
+    QCOMPARE(state_->LocalTotal, 3);
+
+    adventure_->btIntClick();
+    verifyCounts({0, 0, 0, 0});
+}
+
+void TestLocalAdventure::countAfterFolderRemoved() {
+    make(appDir_, {"A/A.ini", "A/1.scp", "A/2.obj", "A/3.png", "A/4.wav"});
+    choose(QStringLiteral("A"));
+    adventure_->btIntClick();
+    verifyCounts({1, 1, 1, 1});
+    QVERIFY(QDir(appDir_ + QStringLiteral("A")).removeRecursively());
+    adventure_->btIntClick();
+    verifyCounts({0, 0, 0, 0});
+}
+
+void TestLocalAdventure::countWithoutChoiceNeverListsWorkingFolder() {
+    make(appDir_, {"1.scp", "2.obj", "3.png", "4.wav", "A/A.ini"});
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(appDir_));
+    choose(QStringLiteral("nada"));  // an invalid choice empties AdvDir
+    adventure_->btIntClick();
+    QDir::setCurrent(before);
+    verifyCounts({0, 0, 0, 0});
+    QVERIFY(ListFiles(QStringLiteral("*.scp")).isEmpty());
+}
+
+void TestLocalAdventure::listFilesGivesBareNames() {
+    make(appDir_, {"d/b.scp", "d/a.SCP", "d/c.txt"});
+    QStringList names = ListFiles(appDir_ + QStringLiteral("d/*.scp"));
+    names.sort();
+    QCOMPARE(names, (QStringList{"a.SCP", "b.scp"}));
+    QCOMPARE(ListFiles(appDir_ + QStringLiteral("absent/*.scp")), QStringList{});
+    QCOMPARE(ListFiles(appDir_ + QStringLiteral("d/*.obj")), QStringList{});
+    QCOMPARE(ListFiles(appDir_ + QStringLiteral("d/c.txt/*.scp")), QStringList{});
+}
+
+void TestLocalAdventure::startGame_data() {
+    QTest::addColumn<QStringList>("choices");  // folder list clicks before the game button
+    QTest::addColumn<QString>("target");       // under the program's folder; empty: none
+    QTest::newRow("nothing chosen yet") << QStringList{} << QString();
+    QTest::newRow("after an invalid choice") << QStringList{"nada"} << QString();
+    QTest::newRow("valid choice") << QStringList{"A"} << QStringLiteral("A/A.exe");
+    QTest::newRow("last choice counts") << QStringList{"A", "B"} << QStringLiteral("B/B.exe");
+    QTest::newRow("valid then invalid") << QStringList{"A", "nada"} << QString();
+}
+
+void TestLocalAdventure::startGame() {
+    QFETCH(QStringList, choices);
+    QFETCH(QString, target);
+    make(appDir_, {"A/A.ini", "B/b.ini"});
+    for (const QString& item : choices) {
+        choose(item);
+    }
+    form_->setText(Ctl::Msg, QString());
+    adventure_->btEx1Click();
+    if (target.isEmpty()) {
+        QCOMPARE(form_->text(Ctl::Msg), noChoiceText);
+        QVERIFY(form_->shellCalls.isEmpty());
+        return;
+    }
+    QCOMPARE(form_->text(Ctl::Msg), QString());
+    QCOMPARE(form_->shellCalls.size(), 1);
+    QCOMPARE(form_->shellCalls[0].first, appDir_ + target);
+    QCOMPARE(form_->shellCalls[0].second, QString());
+}
+
+QTEST_GUILESS_MAIN(TestLocalAdventure)
+#include "tst_localadventure.moc"
