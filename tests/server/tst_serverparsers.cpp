@@ -1,0 +1,256 @@
+// The stand-in service's parsers: request targets, request lines, multipart bodies, names.
+#include "Multipart.h"
+#include "Names.h"
+#include "QueryKeys.h"
+#include "RequestHead.h"
+
+#include <QTest>
+
+using KeyMap = QMap<QByteArray, QByteArray>;
+Q_DECLARE_METATYPE(KeyMap)
+
+namespace {
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), size_t(bytes.size())};
+}
+QByteArray bytes(std::string_view text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+}  // namespace
+
+class TestServerParsers : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void target_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("hasQuery");
+        QTest::addColumn<KeyMap>("keys");
+
+        QTest::newRow("no query") << QByteArray("/velmora/zanpo/velLog.php")
+                                  << QByteArray("/velmora/zanpo/velLog.php") << false << KeyMap{};
+        QTest::newRow("two keys") << QByteArray("/a?Login=ana&Senha=x") << QByteArray("/a") << true
+                                  << KeyMap{{"Login", "ana"}, {"Senha", "x"}};
+        QTest::newRow("value with = and blanks")
+            << QByteArray("/a?Senha=a=b c&Nom=O Castelo") << QByteArray("/a") << true
+            << KeyMap{{"Senha", "a=b c"}, {"Nom", "O Castelo"}};
+        QTest::newRow("raw cp1252 byte, no decoding")
+            << QByteArray("/a?Login=jo\xe3o&Senha=%41+") << QByteArray("/a") << true
+            << KeyMap{{"Login", "jo\xe3o"}, {"Senha", "%41+"}};
+        QTest::newRow("empty value and bare key") << QByteArray("/a?Login=&Pfx") << QByteArray("/a")
+                                                  << true << KeyMap{{"Login", ""}, {"Pfx", ""}};
+        QTest::newRow("first of a repeated key, case kept")
+            << QByteArray("/a?Pfx=one&Pfx=two&pfx=low") << QByteArray("/a") << true
+            << KeyMap{{"Pfx", "one"}, {"pfx", "low"}};
+        QTest::newRow("second ? belongs to the value")
+            << QByteArray("/a?Scp=x?y&&Obj=z") << QByteArray("/a") << true
+            << KeyMap{{"Scp", "x?y"}, {"Obj", "z"}};
+    }
+    void target() {
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, hasQuery);
+        QFETCH(KeyMap, keys);
+        const RequestTarget parsed = parseTarget(view(raw));
+        QCOMPARE(bytes(parsed.path), path);
+        QCOMPARE(parsed.hasQuery, hasQuery);
+        KeyMap got;
+        for (const auto& [k, v] : parsed.keys) {
+            got.insert(bytes(k), bytes(v));
+        }
+        QCOMPARE(got, keys);
+    }
+
+    void requestHead_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QByteArray>("rawTarget");
+        QTest::addColumn<QByteArray>("parserLine");
+
+        QTest::newRow("plain") << QByteArray("GET /a?b=c HTTP/1.1\r\nHost: h\r\n\r\n") << true
+                               << QByteArray("/a?b=c") << QByteArray("GET /a?b=c HTTP/1.1");
+        QTest::newRow("blanks and c cedilla in the target")
+            << QByteArray("GET /a?Senha=a b\xe7&Nom=x y HTTP/1.1\r\n\r\n") << true
+            << QByteArray("/a?Senha=a b\xe7&Nom=x y")
+            << QByteArray("GET /a?Senha=a%20b%E7&Nom=x%20y HTTP/1.1");
+        QTest::newRow("leading empty line") << QByteArray("\r\nPOST /p HTTP/1.0\r\n\r\n") << true
+                                            << QByteArray("/p") << QByteArray("POST /p HTTP/1.0");
+        QTest::newRow("one blank only")
+            << QByteArray("GET /a\r\n\r\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("no target")
+            << QByteArray("GET  HTTP/1.1\r\n\r\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("target not absolute path")
+            << QByteArray("GET a HTTP/1.1\r\n\r\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("control byte in target")
+            << QByteArray("GET /a\tb HTTP/1.1\r\n\r\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("bad version")
+            << QByteArray("GET /a HTTP/x\r\n\r\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("lower-case method")
+            << QByteArray("get /a HTTP/1.1\r\n\r\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("binary noise")
+            << QByteArray("\x01\x02\xff \xfe \r\n\r\n") << false << QByteArray() << QByteArray();
+    }
+    void requestHead() {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, valid);
+        QFETCH(QByteArray, rawTarget);
+        QFETCH(QByteArray, parserLine);
+        const auto result = rewriteRequestHead(view(head));
+        QCOMPARE(result.has_value(), valid);
+        if (valid) {
+            QCOMPARE(bytes(result->rawTarget), rawTarget);
+            const QByteArray forParser = bytes(result->forParser);
+            QCOMPARE(forParser.left(forParser.indexOf("\r\n")), parserLine);
+            QVERIFY(forParser.endsWith("\r\n\r\n"));
+        }
+    }
+
+    void boundary_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("boundary");  // null when none
+
+        QTest::newRow("client form") << QByteArray("multipart/form-data; boundary=--------1215")
+                                     << QByteArray("--------1215");
+        QTest::newRow("quoted, other case")
+            << QByteArray("Multipart/Form-Data; BOUNDARY=\"a b\"") << QByteArray("a b");
+        QTest::newRow("other parameter first")
+            << QByteArray("multipart/form-data; charset=x; boundary=zz") << QByteArray("zz");
+        QTest::newRow("no boundary") << QByteArray("multipart/form-data") << QByteArray();
+        QTest::newRow("empty boundary")
+            << QByteArray("multipart/form-data; boundary=") << QByteArray();
+        QTest::newRow("other type") << QByteArray("text/plain; boundary=x") << QByteArray();
+    }
+    void boundary() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, boundary);
+        const auto found = multipartBoundary(view(contentType));
+        QCOMPARE(found.has_value(), !boundary.isNull());
+        if (found) {
+            QCOMPARE(bytes(*found), boundary);
+        }
+    }
+
+    void multipart_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<QByteArray>("filename");
+        QTest::addColumn<QByteArray>("data");
+
+        const QByteArray b = "--B";
+        QTest::newRow("text field")
+            << QByteArray(b +
+                          "\r\nContent-Disposition: form-data; name=\"texto\"\r\n\r\nOl\xe1\r\n"
+                          "mundo\r\n" +
+                          b + "--\r\n")
+            << true << QByteArray("texto") << false << QByteArray()
+            << QByteArray("Ol\xe1\r\nmundo");
+        QTest::newRow("file field with a Windows path")
+            << QByteArray(b +
+                          "\r\nContent-Disposition: form-data; name=\"Img\"; "
+                          "filename=\"C:\\Velmora\\Cast\\a \"b\".png\"\r\nContent-Type: "
+                          "image/jpg\r\n\r\n" +
+                          QByteArray("\x00\x01\r\n\xff", 5) + "\r\n" + b + "--")
+            << true << QByteArray("Img") << true << QByteArray("C:\\Velmora\\Cast\\a \"b\".png")
+            << QByteArray("\x00\x01\r\n\xff", 5);
+        QTest::newRow("empty value, preamble")
+            << QByteArray("ignored\r\n" + b +
+                          "\r\nContent-Disposition: form-data; name=\"texto\"\r\n\r\n\r\n" + b +
+                          "--\r\n")
+            << true << QByteArray("texto") << false << QByteArray() << QByteArray("");
+        QTest::newRow("value holding the boundary text mid-line")
+            << QByteArray(b +
+                          "\r\nContent-Disposition: form-data; name=\"texto\"\r\n\r\nx--B y\r\n" +
+                          b + "--\r\n")
+            << true << QByteArray("texto") << false << QByteArray() << QByteArray("x--B y");
+        QTest::newRow("truncated: no closing delimiter")
+            << QByteArray(b + "\r\nContent-Disposition: form-data; name=\"texto\"\r\n\r\nabc")
+            << false << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("truncated inside the headers")
+            << QByteArray(b + "\r\nContent-Disposition: form-da") << false << QByteArray() << false
+            << QByteArray() << QByteArray();
+        QTest::newRow("no delimiter at all") << QByteArray("just text") << false << QByteArray()
+                                             << false << QByteArray() << QByteArray();
+        QTest::newRow("part without disposition")
+            << QByteArray(b + "\r\nContent-Type: text/plain\r\n\r\nabc\r\n" + b + "--") << false
+            << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("empty body")
+            << QByteArray() << false << QByteArray() << false << QByteArray() << QByteArray();
+    }
+    void multipart() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, valid);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, isFile);
+        QFETCH(QByteArray, filename);
+        QFETCH(QByteArray, data);
+        const auto fields = parseMultipart(view(body), "B");
+        if (!valid) {
+            QVERIFY(!fields.has_value());
+            return;
+        }
+        QVERIFY(fields.has_value());
+        QCOMPARE(fields->size(), size_t(1));
+        QCOMPARE(bytes(fields->front().name), name);
+        QCOMPARE(fields->front().isFile, isFile);
+        QCOMPARE(bytes(fields->front().filename), filename);
+        QCOMPARE(bytes(fields->front().data), data);
+    }
+
+    void names_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("media");
+
+        QTest::newRow("script") << QByteArray("abertura") << true << false;
+        QTest::newRow("blank and cedilla") << QByteArray(
+                                                  "ca\xe7"
+                                                  "a 1")
+                                           << true << false;
+        QTest::newRow("picture upper case") << QByteArray("Mapa.PNG") << true << true;
+        QTest::newRow("sound") << QByteArray("trovao.ogg") << true << true;
+        QTest::newRow("program") << QByteArray("Castelo.exe") << true << false;
+        QTest::newRow("extension only") << QByteArray(".png") << true << false;
+        QTest::newRow("slash") << QByteArray("a/b.png") << false << true;
+        QTest::newRow("backslash") << QByteArray("a\\b.png") << false << true;
+        QTest::newRow("colon") << QByteArray("c:b.png") << false << true;
+        QTest::newRow("dot dot inside") << QByteArray("a..b.png") << false << true;
+        QTest::newRow("dot dot") << QByteArray("..") << false << false;
+        QTest::newRow("dot") << QByteArray(".") << false << false;
+        QTest::newRow("empty") << QByteArray("") << false << false;
+        QTest::newRow("control") << QByteArray("a\x01.png") << false << true;
+    }
+    void names() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, plain);
+        QFETCH(bool, media);
+        QCOMPARE(names::plainFileName(view(name)), plain);
+        QCOMPARE(names::mediaName(view(name)), media);
+    }
+
+    void prefixes_data() {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("length");
+        QTest::addColumn<bool>("chars");
+
+        QTest::newRow("3") << QByteArray("abc") << true << true;
+        QTest::newRow("6 with digit and _") << QByteArray("ab_9Z") << true << true;
+        QTest::newRow("2") << QByteArray("ab") << false << true;
+        QTest::newRow("7") << QByteArray("abcdefg") << false << true;
+        QTest::newRow("hyphen") << QByteArray("ab-c") << true << false;
+        QTest::newRow("blank") << QByteArray("ab c") << true << false;
+        QTest::newRow("cedilla") << QByteArray("ab\xe7") << true << false;
+    }
+    void prefixes() {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, length);
+        QFETCH(bool, chars);
+        QCOMPARE(names::prefixLengthOk(view(prefix)), length);
+        QCOMPARE(names::prefixCharsOk(view(prefix)), chars);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestServerParsers)
+#include "tst_serverparsers.moc"
