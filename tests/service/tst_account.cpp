@@ -1,0 +1,408 @@
+// The account operations against a scripted service: bytes in, bytes out.
+#include <QtTest>
+
+#include "core/Failure.h"
+#include "core/SharedState.h"
+#include "service/Account.h"
+#include "service/HttpClient.h"
+#include "service/ServiceAddress.h"
+#include "support/FakeForm.h"
+#include "support/RequestBytes.h"
+#include "support/ScriptedServer.h"
+
+namespace {
+
+using Reply = ScriptedServer::Reply;
+
+QByteArray loginReply(const QByteArray& lockMark, int lines = 12) {
+    const QList<QByteArray> all = {
+        "Ok",  "ana",        "Ana_Maria_Silva", "ana@example.test", "42", "vip1", "sete", "8", "9",
+        "dez", "2027-01-01", lockMark};
+    return all.mid(0, lines).join("\r\n") + "\r\n";
+}
+
+const QByteArray kRoot = "/velmora/zanpo/";
+
+}  // namespace
+
+class TestAccount : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void loginChecksFields_data();
+    void loginChecksFields();
+    void loginFailureLineShown();
+    void loginSuccessFillsAccount();
+    void blockMark_data();
+    void blockMark();
+    void shortLoginReplyKeepsWhatWasDone();
+    void listReplies_data();
+    void listReplies();
+    void passwordEditedAfterLogin();
+    void mavBeforeAndAfterLogin();
+    void newAccount_data();
+    void newAccount();
+    void newAccountFailureReachesCaller();
+    void newAdventureChecks_data();
+    void newAdventureChecks();
+    void newAdventureReply_data();
+    void newAdventureReply();
+    void gamePageAndVipPage();
+
+  private:
+    void logIn(const QByteArray& listReply = "Ok\r\nCastelo|cast");
+
+    std::unique_ptr<ScriptedServer> server_;
+    std::unique_ptr<FakeForm> form_;
+    SharedState state_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Account> account_;
+};
+
+void TestAccount::init() {
+    server_ = std::make_unique<ScriptedServer>();
+    setSiteRoot(server_->root());
+    form_ = std::make_unique<FakeForm>();
+    state_ = SharedState();
+    http_ = std::make_unique<HttpClient>();
+    account_ = std::make_unique<Account>(*form_, state_, *http_);
+}
+
+void TestAccount::cleanup() {
+    account_.reset();
+    http_.reset();
+    server_.reset();
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+}
+
+void TestAccount::logIn(const QByteArray& listReply) {
+    server_->enqueue(Reply::ok(loginReply("-")));
+    server_->enqueue(Reply::ok(listReply));
+    form_->setText(Ctl::XLog, "ana");
+    form_->setText(Ctl::XSen, "pw");
+    account_->btLogClick();
+}
+
+void TestAccount::loginChecksFields_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no login") << ""
+                              << "pw"
+                              << "Informe seu login no TR...";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "Informe seu login no TR...";
+    QTest::newRow("no password") << "ana"
+                                 << ""
+                                 << "Informe sua senha no TR...";
+}
+
+void TestAccount::loginChecksFields() {
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    form_->setText(Ctl::Msg, "antes");
+    form_->setText(Ctl::XLog, login);
+    form_->setText(Ctl::XSen, password);
+    account_->btLogClick();
+    QCOMPARE(form_->text(Ctl::Msg), message);
+    QVERIFY(form_->lamps.isEmpty());
+    QCOMPARE(server_->requests().size(), 0);
+}
+
+void TestAccount::loginFailureLineShown() {
+    server_->enqueue(Reply::ok("Senha incorreta!\r\nmais texto"));
+    form_->setText(Ctl::XLog, "ana b");
+    form_->setText(Ctl::XSen, "p&w");
+    account_->btLogClick();
+    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Senha incorreta!"));
+    QCOMPARE(form_->page, Page::Abertura);
+    QCOMPARE(form_->text(Ctl::lbLog), QStringLiteral("..."));
+    QVERIFY(!state_.LoggedIn);
+    QCOMPARE(requestTarget(server_->requests().at(0).bytes),
+             kRoot + "velLog.php?Login=ana b&Senha=p&w");
+}
+
+void TestAccount::loginSuccessFillsAccount() {
+    logIn("Ok\r\nzeta|z1\r\nAlfa|a1\r\nbeta|b1");
+    QCOMPARE(form_->page, Page::Trevanda);
+    QCOMPARE(form_->text(Ctl::lbLog), QStringLiteral("ana"));
+    QCOMPARE(form_->text(Ctl::lbNome), QStringLiteral("Ana Maria Silva"));
+    QCOMPARE(form_->text(Ctl::lbEmail), QStringLiteral("ana@example.test"));
+    QCOMPARE(form_->text(Ctl::lbIdx), QStringLiteral("42"));
+    QCOMPARE(form_->text(Ctl::lbVip), QStringLiteral("vip1"));
+    QCOMPARE(form_->text(Ctl::lbTotCri), QStringLiteral("8"));
+    QCOMPARE(form_->text(Ctl::lbCda), QStringLiteral("9"));
+    QCOMPARE(form_->text(Ctl::lbValid), QStringLiteral("2027-01-01"));
+    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Seus dados e seus adventures integrados!"));
+    QVERIFY(state_.LoggedIn);
+    QCOMPARE(state_.LockMark, QStringLiteral("-"));
+    QCOMPARE(form_->adventures, (QStringList{"Alfa|a1", "beta|b1", "zeta|z1"}));
+    QCOMPARE(form_->lamp(), Lamp::Maroon);
+    // The list is asked with the login the service returned.
+    QCOMPARE(requestTarget(server_->requests().at(1).bytes),
+             kRoot + "velList.php?Login=ana&Senha=pw");
+}
+
+void TestAccount::blockMark_data() {
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("star") << QByteArray("*") << true;
+    QTest::newRow("blank then star") << QByteArray(" *") << false;
+    QTest::newRow("two stars") << QByteArray("**") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+}
+
+void TestAccount::blockMark() {
+    QFETCH(QByteArray, mark);
+    QFETCH(bool, blocked);
+    server_->enqueue(Reply::ok(loginReply(mark)));
+    server_->enqueue(Reply::ok("Ok\r\nCastelo|cast"));
+    form_->setText(Ctl::XLog, "ana");
+    form_->setText(Ctl::XSen, "pw");
+    account_->btLogClick();
+    QCOMPARE(form_->page, Page::Trevanda);
+    QCOMPARE(form_->text(Ctl::lbIdx), QStringLiteral("42"));
+    QCOMPARE(state_.LockMark, QString::fromLatin1(mark));
+    QCOMPARE(state_.LoggedIn, !blocked);
+    if (blocked) {
+        QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Este cadastro está bloqueado!"));
+        QCOMPARE(form_->text(Ctl::lbVip), QStringLiteral("..."));
+        QVERIFY(form_->adventures.isEmpty());
+        QCOMPARE(server_->requests().size(), 1);
+        // Not logged in: btMav leads to the login page.
+        account_->btMavClick();
+        QCOMPARE(form_->page, Page::Default);
+    } else {
+        QCOMPARE(form_->adventures, QStringList{"Castelo|cast"});
+    }
+}
+
+void TestAccount::shortLoginReplyKeepsWhatWasDone() {
+    server_->enqueue(Reply::ok(loginReply("*", 11)));
+    form_->setText(Ctl::XLog, "ana");
+    form_->setText(Ctl::XSen, "pw");
+    QVERIFY_THROWS_EXCEPTION(Failure, account_->btLogClick());
+    QCOMPARE(form_->page, Page::Trevanda);
+    QCOMPARE(form_->text(Ctl::lbIdx), QStringLiteral("42"));
+    QCOMPARE(form_->text(Ctl::lbVip), QStringLiteral("..."));
+    QVERIFY(!state_.LoggedIn);
+
+    // An empty reply fails before anything but the status line changed.
+    form_ = std::make_unique<FakeForm>();
+    account_ = std::make_unique<Account>(*form_, state_, *http_);
+    server_->enqueue(Reply::ok(""));
+    form_->setText(Ctl::XLog, "ana");
+    form_->setText(Ctl::XSen, "pw");
+    QVERIFY_THROWS_EXCEPTION(Failure, account_->btLogClick());
+    QCOMPARE(form_->page, Page::Abertura);
+}
+
+void TestAccount::listReplies_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("adventures");
+    QTest::addColumn<QString>("message");
+    const QString success = QStringLiteral("Seus dados e seus adventures integrados!");
+    QTest::newRow("order ignoring case") << QByteArray("Ok\r\nb|2\r\nA|1\r\nc|3\r\nB|4")
+                                         << QStringList{"A|1", "b|2", "B|4", "c|3"} << success;
+    QTest::newRow("Ok alone") << QByteArray("Ok") << QStringList() << success;
+    QTest::newRow("empty lines kept")
+        << QByteArray("Ok\r\n\r\nx|1") << QStringList{"", "x|1"} << success;
+    QTest::newRow("failure replaces the success message")
+        << QByteArray("Erro na lista") << QStringList() << "Erro na lista";
+}
+
+void TestAccount::listReplies() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, adventures);
+    QFETCH(QString, message);
+    logIn(reply);
+    QCOMPARE(form_->adventures, adventures);
+    QCOMPARE(form_->text(Ctl::Msg), message);
+    QVERIFY(state_.LoggedIn);
+}
+
+void TestAccount::passwordEditedAfterLogin() {
+    logIn();
+    form_->setText(Ctl::XLog, "outro");
+    form_->setText(Ctl::XSen, "nova senha");
+    server_->enqueue(Reply::ok("Ok\r\nCastelo|cast"));
+    account_->btMavClick();
+    QCOMPARE(form_->page, Page::Trevanda);
+    QVERIFY(server_->waitForRequests(3));
+    QCOMPARE(requestTarget(server_->requests().at(2).bytes),
+             kRoot + "velList.php?Login=ana&Senha=nova senha");
+}
+
+void TestAccount::mavBeforeAndAfterLogin() {
+    account_->btMavClick();
+    QCOMPARE(form_->page, Page::Default);
+    QCOMPARE(server_->requests().size(), 0);
+    logIn();
+    form_->showPage(Page::NewConta);
+    for (int i = 0; i < 2; ++i) {
+        server_->enqueue(Reply::ok("Ok\r\nNovo|nv" + QByteArray::number(i)));
+        account_->btMavClick();
+        QCOMPARE(form_->page, Page::Trevanda);
+        QCOMPARE(form_->adventures, QStringList{"Novo|nv" + QString::number(i)});
+    }
+    QCOMPARE(server_->requests().size(), 4);
+}
+
+void TestAccount::newAccount_data() {
+    QTest::addColumn<QStringList>("fields");  // login, password, e-mail, name
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("target");  // empty: no request
+    QTest::newRow("no login") << QStringList{"", "pw", "e", "n"}
+                              << "Defina um apelido para ser seu login!!!" << QByteArray();
+    QTest::newRow("no password") << QStringList{"lu", "", "e", "n"} << "Defina uma senha!!!"
+                                 << QByteArray();
+    QTest::newRow("no e-mail") << QStringList{"lu", "pw", "", "n"} << "Registre um e-mail válido!!!"
+                               << QByteArray();
+    QTest::newRow("no name") << QStringList{"lu", "pw", "e", ""} << "Informe seu nome completo!!!"
+                             << QByteArray();
+    QTest::newRow("name blanks sent as underscores, e-mail as typed")
+        << QStringList{"lu", "p w", "nao e email", "Luiza de Souza"}
+        << "Conta criada!\r\nVerifique seu e-mail."
+        << QByteArray(kRoot +
+                      "velNwUsr.php?Login=lu&Senha=p w&Email=nao e email&Nome=Luiza_de_Souza");
+}
+
+void TestAccount::newAccount() {
+    QFETCH(QStringList, fields);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, target);
+    form_->setText(Ctl::Edit14, fields[0]);
+    form_->setText(Ctl::Edit15, fields[1]);
+    form_->setText(Ctl::Edit16, fields[2]);
+    form_->setText(Ctl::Edit17, fields[3]);
+    form_->showPage(Page::NewConta);
+    if (!target.isEmpty()) {
+        server_->enqueue(Reply::ok(message.toLatin1()));
+    }
+    account_->btCrcClick();
+    QCOMPARE(form_->text(Ctl::Msg), message);
+    QCOMPARE(form_->page, Page::NewConta);
+    QVERIFY(form_->lamps.isEmpty());
+    if (target.isEmpty()) {
+        QCOMPARE(server_->requests().size(), 0);
+    } else {
+        QCOMPARE(requestTarget(server_->requests().at(0).bytes), target);
+    }
+}
+
+void TestAccount::newAccountFailureReachesCaller() {
+    server_->enqueue(Reply::raw("HTTP/1.1 500 Erro interno\r\nContent-Length: 0\r\n\r\n"));
+    form_->setText(Ctl::Edit14, "lu");
+    form_->setText(Ctl::Edit15, "pw");
+    form_->setText(Ctl::Edit16, "e");
+    form_->setText(Ctl::Edit17, "n");
+    try {
+        account_->btCrcClick();
+        QFAIL("no failure");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.text(), QStringLiteral("HTTP/1.1 500 Erro interno"));
+    }
+}
+
+void TestAccount::newAdventureChecks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("message");  // empty: the request goes out
+    QTest::newRow("no name") << ""
+                             << "abc"
+                             << "Defina uma nome para o adventure no TR!!!";
+    QTest::newRow("no prefix") << "Meu Jogo"
+                               << ""
+                               << "Defina uma prefixo para o adventure no TR!!!";
+    QTest::newRow("prefix of 2") << "Meu Jogo"
+                                 << "ab"
+                                 << "Prefixo deve ter entre 3 e 6 caracteres!!!";
+    QTest::newRow("prefix of 7") << "Meu Jogo"
+                                 << "abcdefg"
+                                 << "Prefixo deve ter entre 3 e 6 caracteres!!!";
+    QTest::newRow("prefix of 3") << "Meu Jogo"
+                                 << "abc"
+                                 << "";
+    QTest::newRow("prefix of 6") << "Meu Jogo"
+                                 << "abcdef"
+                                 << "";
+    QTest::newRow("prefix with a blank") << "Meu Jogo"
+                                         << "ab c"
+                                         << "";
+}
+
+void TestAccount::newAdventureChecks() {
+    QFETCH(QString, name);
+    QFETCH(QString, prefix);
+    QFETCH(QString, message);
+    logIn();
+    const int before = int(server_->requests().size());
+    form_->setText(Ctl::Edit1, name);
+    form_->setText(Ctl::Edit2, prefix);
+    form_->lamps.clear();
+    if (message.isEmpty()) {
+        server_->enqueue(Reply::ok("Ok"));
+        server_->enqueue(Reply::ok("Ok\r\nMeu Jogo|" + prefix.toLatin1()));
+    }
+    account_->btNwaClick();
+    if (!message.isEmpty()) {
+        QCOMPARE(form_->text(Ctl::Msg), message);
+        QCOMPARE(server_->requests().size(), before);
+        QVERIFY(form_->lamps.isEmpty());
+        return;
+    }
+    QCOMPARE(requestTarget(server_->requests().at(before).bytes),
+             kRoot + "vebNwAdv.php?Login=ana&Senha=pw&Pfx=" + prefix.toLatin1() +
+                 "&Idx=42&Nom=Meu_Jogo");
+    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Adventure criado com sucesso!!!"));
+    QCOMPARE(form_->adventures, QStringList{"Meu Jogo|" + prefix});
+    QCOMPARE(form_->lamp(), Lamp::Maroon);
+}
+
+void TestAccount::newAdventureReply_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("Ok with a line break") << QByteArray("Ok\r\n");
+    QTest::newRow("blank before") << QByteArray(" Ok");
+    QTest::newRow("other case") << QByteArray("OK");
+    QTest::newRow("refusal") << QByteArray("Prefixo já existe!");
+}
+
+void TestAccount::newAdventureReply() {
+    QFETCH(QByteArray, reply);
+    logIn();
+    const int before = int(server_->requests().size());
+    form_->setText(Ctl::Edit1, "Jogo");
+    form_->setText(Ctl::Edit2, "jgo");
+    server_->enqueue(Reply::ok(reply));
+    account_->btNwaClick();
+    QCOMPARE(form_->text(Ctl::Msg), QString::fromLatin1(reply));
+    QCOMPARE(form_->lamp(), Lamp::Lime);
+    QCOMPARE(server_->requests().size(), before + 1);
+}
+
+void TestAccount::gamePageAndVipPage() {
+    logIn();
+    account_->btEx2Click();
+    QCOMPARE(form_->text(Ctl::Msg),
+             QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+    QVERIFY(form_->shellCalls.isEmpty());
+
+    form_->setText(Ctl::lbPfx, "cast");
+    account_->btEx2Click();
+    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Aguarde o navegador abrir..."));
+    QCOMPARE(form_->shellCalls.size(), 1);
+    QCOMPARE(form_->shellCalls.at(0).first,
+             server_->root() + "html/vastrema/velmora.php?Idx=42&Pfx=cast");
+    QCOMPARE(form_->shellCalls.at(0).second, QString());
+
+    account_->btVipClick();
+    QCOMPARE(form_->shellCalls.at(1).first, server_->root() + "html/vastrema/pags/asvip.htm");
+    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Aguarde o navegador abrir..."));
+}
+
+QTEST_GUILESS_MAIN(TestAccount)
+#include "tst_account.moc"

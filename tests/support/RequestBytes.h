@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+// The request target of a recorded request: what stands between the method and the
+// protocol on its first line (it may hold blanks).
+inline QByteArray requestTarget(const QByteArray& request) {
+    const QByteArray line = request.left(request.indexOf("\r\n"));
+    const qsizetype first = line.indexOf(' ');
+    const qsizetype last = line.lastIndexOf(" HTTP/");
+    return first < 0 || last <= first ? QByteArray() : line.mid(first + 1, last - first - 1);
+}
+
+// The body of a recorded request: what follows the empty line.
+inline QByteArray requestBody(const QByteArray& request) {
+    const qsizetype end = request.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : request.mid(end + 4);
+}
