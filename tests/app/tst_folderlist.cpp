@@ -1,0 +1,109 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/FolderList.h"
+
+// The local folder list: its items, moving into a folder, and which selections are reported.
+class TestFolderList : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+    void listsRootPathAndSortedSubfolders();
+    void doubleClickMovesIntoTheFolderWithoutReportingIt();
+    void keyboardSelectionIsReportedAndEnterMovesIn();
+
+  private:
+    QStringList items(const FolderList& list) const;
+    QPoint centreOf(FolderList& list, const QString& text) const;
+
+    QString startFolder_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString root_;
+};
+
+void TestFolderList::init() {
+    startFolder_ = QDir::currentPath();
+    dir_ = std::make_unique<QTemporaryDir>();
+    root_ = QDir(dir_->path()).canonicalPath();
+    QDir root(root_);
+    for (const char* folder : {"beta", "Alfa", "gama/delta", ".oculta"}) {
+        QVERIFY(root.mkpath(QLatin1String(folder)));
+    }
+    QFile plain(root.filePath(QStringLiteral("arquivo.ini")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir::setCurrent(root_));
+}
+
+void TestFolderList::cleanup() {
+    QDir::setCurrent(startFolder_);
+    dir_.reset();
+}
+
+QStringList TestFolderList::items(const FolderList& list) const {
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i) {
+        texts << list.item(i)->text();
+    }
+    return texts;
+}
+
+QPoint TestFolderList::centreOf(FolderList& list, const QString& text) const {
+    const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? QPoint() : list.visualItemRect(found.last()).center();
+}
+
+void TestFolderList::listsRootPathAndSortedSubfolders() {
+    FolderList list;
+    QStringList expected{QStringLiteral("/")};
+    expected << root_.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    expected << QStringLiteral("Alfa") << QStringLiteral("beta") << QStringLiteral("gama");
+    QCOMPARE(items(list), expected);
+    QCOMPARE(list.folder(), root_);
+    // The folder shown is the selected item.
+    QCOMPARE(list.currentItem()->text(), QDir(root_).dirName());
+}
+
+void TestFolderList::doubleClickMovesIntoTheFolderWithoutReportingIt() {
+    FolderList list;
+    list.resize(246, 440);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy chosen(&list, &FolderList::chosen);
+    const QPoint at = centreOf(list, QStringLiteral("gama"));
+    QVERIFY(!at.isNull());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+
+    QCOMPARE(QDir::currentPath(), root_ + QStringLiteral("/gama"));
+    QCOMPARE(list.folder(), root_ + QStringLiteral("/gama"));
+    QCOMPARE(items(list).last(), QStringLiteral("delta"));
+    QCOMPARE(list.currentItem()->text(), QStringLiteral("gama"));
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toString(), QStringLiteral("gama"));
+}
+
+void TestFolderList::keyboardSelectionIsReportedAndEnterMovesIn() {
+    FolderList list;
+    list.resize(246, 440);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    QSignalSpy chosen(&list, &FolderList::chosen);
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.last().first().toString(), QStringLiteral("Alfa"));
+    QTest::keyClick(&list, Qt::Key_Return);
+    QCOMPARE(QDir::currentPath(), root_ + QStringLiteral("/Alfa"));
+    QCOMPARE(chosen.count(), 1);
+    QTest::keyClick(&list, Qt::Key_Up);
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(chosen.last().first().toString(), QDir(root_).dirName());
+}
+
+QTEST_MAIN(TestFolderList)
+#include "tst_folderlist.moc"

@@ -1,0 +1,154 @@
+#include <QTcpServer>
+#include <QTest>
+
+#include "FormFixture.h"
+#include "app/Lamp.h"
+#include "service/ServiceAddress.h"
+
+// Navigation between pages, the window drag and the close button.
+class TestWindow : public QObject {
+    Q_OBJECT
+  private slots:
+    void startsOnTheOpeningPage();
+    void navigation_data();
+    void navigation();
+    void adventureListBeforeLoginShowsLoginPageWithoutRequest();
+    void drag_data();
+    void drag();
+    void secondPressWhileDraggingOnlyStoresANewGrabPoint();
+    void closeButton_data();
+    void closeButton();
+};
+
+void TestWindow::startsOnTheOpeningPage() {
+    FormFixture fixture;
+    QCOMPARE(fixture.form->currentPage(), Page::Abertura);
+    QCOMPARE(fixture.form->size(), QSize(870, 520));
+    QVERIFY(fixture.form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!fixture.child<QWidget>("btInt")->isVisibleTo(fixture.child<QWidget>("LoadAdv")));
+    QVERIFY(!fixture.child<QWidget>("G1")->isVisibleTo(fixture.form.get()));
+}
+
+void TestWindow::navigation_data() {
+    QTest::addColumn<Page>("from");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Page>("to");
+    QTest::newRow("opening picture") << Page::Abertura << "Image1" << Page::Default;
+    QTest::newRow("btGen from opening") << Page::Abertura << "btGen" << Page::LoadAdv;
+    QTest::newRow("btGen from transfer") << Page::UpdDwn << "btGen" << Page::LoadAdv;
+    QTest::newRow("btUsr") << Page::Default << "btUsr" << Page::NewConta;
+    QTest::newRow("btMav not logged in") << Page::LoadAdv << "btMav" << Page::Default;
+}
+
+void TestWindow::navigation() {
+    QFETCH(Page, from);
+    QFETCH(QString, control);
+    QFETCH(Page, to);
+    FormFixture fixture;
+    fixture.form->show();
+    fixture.form->showPage(from);
+    QTest::mouseClick(fixture.child<QWidget>(control.toLatin1().constData()), Qt::LeftButton, {},
+                      QPoint(20, 10));
+    QCOMPARE(fixture.form->currentPage(), to);
+    QCOMPARE(fixture.errors, QStringList());
+}
+
+void TestWindow::adventureListBeforeLoginShowsLoginPageWithoutRequest() {
+    QTcpServer service;
+    QVERIFY(service.listen(QHostAddress::LocalHost, 0));
+    setSiteRoot(QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort()));
+    FormFixture fixture;
+    LampWidget* led = fixture.child<LampWidget>("Led");
+    const QColor atRest = led->colour();
+
+    QTest::mouseClick(fixture.child("btMav"), Qt::LeftButton, {}, QPoint(20, 10));
+
+    QCOMPARE(fixture.form->currentPage(), Page::Default);
+    QVERIFY(!service.waitForNewConnection(0));
+    QCOMPARE(led->colour(), atRest);
+    QCOMPARE(fixture.form->text(Ctl::Msg), QString());
+    QVERIFY(!fixture.form->sharedState().LoggedIn);
+    QCOMPARE(fixture.errors, QStringList());
+}
+
+void TestWindow::drag_data() {
+    QTest::addColumn<Qt::MouseButton>("mouse");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("horizontal right") << Qt::LeftButton << QPoint(300, 10) << QPoint(340, 10);
+    QTest::newRow("horizontal left") << Qt::LeftButton << QPoint(300, 10) << QPoint(250, 10);
+    QTest::newRow("vertical down") << Qt::LeftButton << QPoint(800, 200) << QPoint(800, 230);
+    QTest::newRow("vertical up") << Qt::LeftButton << QPoint(800, 200) << QPoint(800, 150);
+    QTest::newRow("diagonal") << Qt::LeftButton << QPoint(800, 200) << QPoint(780, 260);
+    QTest::newRow("right button") << Qt::RightButton << QPoint(800, 450) << QPoint(830, 420);
+    QTest::newRow("middle button") << Qt::MiddleButton << QPoint(800, 450) << QPoint(801, 451);
+    QTest::newRow("no movement") << Qt::LeftButton << QPoint(300, 10) << QPoint(300, 10);
+}
+
+void TestWindow::drag() {
+    QFETCH(Qt::MouseButton, mouse);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    FormFixture fixture;
+    fixture.form->move(100, 100);
+    QWidget* imp = fixture.child<QWidget>("Imp");
+    const QPoint start = fixture.form->pos();
+
+    QTest::mousePress(imp, mouse, {}, from);
+    QVERIFY(fixture.form->dragging());
+    QTest::mouseMove(imp, to);
+    QCOMPARE(fixture.form->pos(), start + (to - from));
+    QTest::mouseRelease(imp, mouse, {}, to);
+    QVERIFY(!fixture.form->dragging());
+
+    // Once released, moving the pointer leaves the window alone.
+    const QPoint after = fixture.form->pos();
+    QTest::mousePress(fixture.child<QWidget>("lbVars"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(imp, to + QPoint(25, 25));
+    QTest::mouseRelease(fixture.child<QWidget>("lbVars"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(fixture.form->pos(), after);
+}
+
+void TestWindow::secondPressWhileDraggingOnlyStoresANewGrabPoint() {
+    FormFixture fixture;
+    fixture.form->move(100, 100);
+    QWidget* imp = fixture.child<QWidget>("Imp");
+    QTest::mousePress(imp, Qt::LeftButton, {}, QPoint(300, 10));
+    QTest::mousePress(imp, Qt::RightButton, {}, QPoint(310, 20));
+    QCOMPARE(fixture.form->pos(), QPoint(100, 100));
+    QTest::mouseMove(imp, QPoint(315, 20));
+    QCOMPARE(fixture.form->pos(), QPoint(105, 100));
+    QTest::mouseRelease(imp, Qt::RightButton, {}, QPoint(315, 20));
+    QTest::mouseRelease(imp, Qt::LeftButton, {}, QPoint(315, 20));
+}
+
+void TestWindow::closeButton_data() {
+    QTest::addColumn<Qt::MouseButton>("mouse");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::newRow("left") << Qt::LeftButton << QPoint(10, 10);
+    QTest::newRow("left released outside") << Qt::LeftButton << QPoint(-200, 300);
+    QTest::newRow("right") << Qt::RightButton << QPoint(10, 10);
+    QTest::newRow("middle") << Qt::MiddleButton << QPoint(10, 10);
+}
+
+void TestWindow::closeButton() {
+    QFETCH(Qt::MouseButton, mouse);
+    QFETCH(QPoint, releaseAt);
+    FormFixture fixture;
+    Picture* btFim = fixture.child<Picture>("btFim");
+    const QImage released = fixture.child<Picture>("bf0")->image();
+    const QImage pressed = fixture.child<Picture>("bf1")->image();
+    QCOMPARE(btFim->image(), released);
+    QImage faceAtQuit;
+    fixture.onQuit = [&] { faceAtQuit = btFim->image(); };
+
+    QTest::mousePress(btFim, mouse, {}, QPoint(10, 10));
+    QCOMPARE(btFim->image(), pressed);
+    QCOMPARE(fixture.quits, 0);
+    QTest::mouseRelease(btFim, mouse, {}, releaseAt);
+    QCOMPARE(fixture.quits, 1);
+    QCOMPARE(faceAtQuit, released);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
