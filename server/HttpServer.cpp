@@ -195,7 +195,11 @@ void serveConnection(Connection& c, Service& service, std::uint64_t maxBody) {
             http::async_read_header(c.stream, buffer, headerParser, std::move(handler));
         });
         if (ec) {
-            sendReply(c, Service::badRequest(msg::badRequest), 11, false);
+            // Beast refuses a declared length past the limit while reading the header.
+            sendReply(c,
+                      ec == http::error::body_limit ? Service::tooLarge()
+                                                    : Service::badRequest(msg::badRequest),
+                      11, false);
             lingerClose(c);
             return;
         }

@@ -1,0 +1,74 @@
+// The stand-in service under a small body limit, and its clean stop.
+#include "StandInProcess.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStandInLimits : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir data_;
+    StandInProcess server_;
+    QByteArray target_;
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(data_.isValid());
+        QCOMPARE(runAdmin({"--data", data_.path(), "--add-account", "ana", "--name", "Ana",
+                           "--email", "a@x"},
+                          "senha"),
+                 0);
+        QCOMPARE(runAdmin({"--data", data_.path(), "--add-adventure", "cast", "--adventure-name",
+                           "Castelo", "--owner", "ana"}),
+                 0);
+        QVERIFY(server_.start(data_.path(), {"--max-body", "1000"}));
+        target_ = "/velmora/zanpo/velPtImg.php?Login=ana&Senha=senha&Pfx=cast&Arq=";
+    }
+
+    void bodyLimit_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("status");
+        QTest::newRow("within") << 500 << 200;
+        QTest::newRow("past, declared length") << 5000 << 413;
+        QTest::newRow("far past") << 3 * 1024 * 1024 << 413;
+    }
+    void bodyLimit() {
+        QFETCH(int, size);
+        QFETCH(int, status);
+        const QByteArray name = "f" + QByteArray::number(size) + ".png";
+        const RawReply reply = exchange(
+            server_.port(),
+            postRequest(target_ + name, fileField("x.png", QByteArray(size, 'x')), kBoundary));
+        QCOMPARE(reply.status, status);
+        QVERIFY(!reply.body.isEmpty());
+        const RawReply fetched =
+            exchange(server_.port(), getRequest("/velmora/zanpo/cast-" + name));
+        QCOMPARE(fetched.status, status == 200 ? 200 : 404);
+    }
+
+    void chunkedPastTheLimit() {
+        QByteArray body = "POST " + target_ +
+                          "c.png HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+                          "Content-Type: multipart/form-data; boundary=" +
+                          kBoundary + "\r\n\r\n";
+        for (int i = 0; i < 3; ++i) {
+            body += "400\r\n" + QByteArray(0x400, 'y') + "\r\n";
+        }
+        body += "0\r\n\r\n";
+        QCOMPARE(exchange(server_.port(), body).status, 413);
+        QCOMPARE(
+            exchange(server_.port(), getRequest("/velmora/zanpo/velLog.php?Login=ana&Senha=senha"))
+                .status,
+            200);
+    }
+
+    void stopsCleanlyWithAnIdleConnection() {
+        RawConnection idle(server_.port());
+        QVERIFY(idle.connected());
+        QVERIFY(server_.stop());
+        QVERIFY(idle.closedByPeer());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInLimits)
+#include "tst_standinlimits.moc"
