@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -156,16 +157,28 @@ bool DemoFiles::writeSound(const QString& path, const QString& extension, qint64
     if (file.write(head) != head.size()) {
         return false;
     }
-    // A tone with a little noise, written a megabyte at a time.
+    // A tone with a little noise, written a megabyte at a time: one second of tone is
+    // computed once, the noise comes from a cheap xorshift seeded from the seed's stream.
     const double step = 2.0 * M_PI * (220.0 + next() % 440) / 11025.0;
+    std::vector<unsigned char> tone(11025);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<unsigned char>(124 + 60 * std::sin(step * double(i)));
+    }
+    std::uint32_t noise = next() | 1u;
     QByteArray chunk(1 << 20, '\0');
     qint64 written = head.size();
-    qint64 sample = 0;
+    std::size_t sample = 0;
     while (written < size) {
         const qint64 n = std::min<qint64>(chunk.size(), size - written);
-        for (qint64 i = 0; i < n; ++i, ++sample) {
-            chunk[i] = static_cast<char>(128 + 60 * std::sin(step * double(sample % 11025)) +
-                                         static_cast<int>(next() % 8));
+        char* out = chunk.data();
+        for (qint64 i = 0; i < n; ++i) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            out[i] = static_cast<char>(tone[sample] + (noise & 7));
+            if (++sample == tone.size()) {
+                sample = 0;
+            }
         }
         if (file.write(chunk.constData(), n) != n) {
             return false;
