@@ -1,3 +1,6 @@
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QTcpServer>
 #include <QTest>
 
@@ -18,6 +21,10 @@ class TestWindow : public QObject {
     void secondPressWhileDraggingOnlyStoresANewGrabPoint();
     void closeButton_data();
     void closeButton();
+    void keyboardOrder_data();
+    void keyboardOrder();
+    void folderChoiceReachesTheLocalFolderCheck();
+    void valueLabelsGrowWithTheirText();
 };
 
 void TestWindow::startsOnTheOpeningPage() {
@@ -148,6 +155,55 @@ void TestWindow::closeButton() {
     QTest::mouseRelease(btFim, mouse, {}, releaseAt);
     QCOMPARE(fixture.quits, 1);
     QCOMPARE(faceAtQuit, released);
+}
+
+void TestWindow::keyboardOrder_data() {
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("login") << Page::Default << QStringList{"XLog", "XSen", "ckLmb"};
+    QTest::newRow("account") << Page::Trevanda << QStringList{"Advs", "Edit1", "Edit2"};
+    QTest::newRow("new account") << Page::NewConta
+                                 << QStringList{"Edit14", "Edit15", "Edit16", "Edit17"};
+}
+
+void TestWindow::keyboardOrder() {
+    QFETCH(Page, page);
+    QFETCH(QStringList, order);
+    FormFixture fixture;
+    fixture.form->showPage(page);
+    fixture.form->show();
+    QApplication::setActiveWindow(fixture.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
+    fixture.child<QWidget>(order.first().toLatin1().constData())->setFocus();
+    for (const QString& name : order) {
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+void TestWindow::folderChoiceReachesTheLocalFolderCheck() {
+    FormFixture fixture;
+    fixture.form->showPage(Page::LoadAdv);
+    fixture.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+    QListWidget* advents = fixture.child<QListWidget>("Advents");
+    QCOMPARE(advents->item(0)->text(), QStringLiteral("/"));
+    QTest::mouseClick(advents->viewport(), Qt::LeftButton, {},
+                      advents->visualItemRect(advents->item(0)).center());
+    QCOMPARE(fixture.form->text(Ctl::Msg), QStringLiteral("Esta pasta NÃO É um adventure válido!"));
+    QCOMPARE(fixture.form->text(Ctl::lbNog), QString());
+    QCOMPARE(fixture.errors, QStringList());
+}
+
+void TestWindow::valueLabelsGrowWithTheirText() {
+    FormFixture fixture;
+    QLabel* name = fixture.child<QLabel>("lbNome");
+    QCOMPARE(name->text(), QStringLiteral("..."));
+    const int before = name->width();
+    fixture.form->setText(Ctl::lbNome, QStringLiteral("Maria Aparecida dos Santos"));
+    QVERIFY(name->width() > before);
+    QCOMPARE(name->pos(), QPoint(495, 5));
+    QCOMPARE(fixture.form->text(Ctl::lbNome), QStringLiteral("Maria Aparecida dos Santos"));
 }
 
 QTEST_MAIN(TestWindow)
