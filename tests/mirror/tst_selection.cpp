@@ -1,0 +1,164 @@
+// The service adventure selection against a scripted service.
+#include <QtTest>
+
+#include "core/Failure.h"
+#include "service/Connectivity.h"
+#include "support/MirrorFixture.h"
+#include "support/RequestBytes.h"
+
+using Reply = ScriptedServer::Reply;
+
+namespace {
+const QByteArray kRoot = "/velmora/zanpo/";
+
+void select(MirrorFixture& f, const QString& line) {
+    f.form.adventures = QStringList{line};
+    f.form.selectedRow = 0;
+}
+}  // namespace
+
+class TestSelection : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup() { setConnectivityCheck({}); }
+    void counts_data();
+    void counts();
+    void requestsUseTheSplitPrefix();
+    void noSelectedLine();
+    void listFailures_data();
+    void listFailures();
+    void noConnectionForTheFileList();
+};
+
+void TestSelection::counts_data() {
+    QTest::addColumn<QByteArray>("scripts");
+    QTest::addColumn<QByteArray>("objects");
+    QTest::addColumn<QByteArray>("files");
+    QTest::addColumn<QStringList>("counts");  // scripts, objects, pictures, sounds
+    QTest::addColumn<int>("total");
+    QTest::newRow("demo") << QByteArray("Ok\r\na\r\nb\r\n") << QByteArray("Ok\r\nx")
+                          << QByteArray("Ok\r\nm.png\r\nt.ogg\r\nj.exe")
+                          << QStringList{"2", "1", "1", "1"} << 5;
+    QTest::newRow("empty replies count 0")
+        << QByteArray() << QByteArray() << QByteArray() << QStringList{"0", "0", "0", "0"} << 0;
+    QTest::newRow("status lines only") << QByteArray("Ok") << QByteArray("Erro") << QByteArray("Ok")
+                                       << QStringList{"0", "0", "0", "0"} << 0;
+    QTest::newRow("two trailing breaks add a name")
+        << QByteArray("Ok\r\na\r\n\r\n") << QByteArray("Ok\r\n") << QByteArray("Ok\r\nA.PNG")
+        << QStringList{"2", "0", "0", "0"} << 2;
+    QTest::newRow("a line with a picture and a sound")
+        << QByteArray("Ok") << QByteArray("Ok") << QByteArray("Ok\r\nx.png.ogg\r\ny.gif")
+        << QStringList{"0", "0", "2", "1"} << 3;
+}
+
+void TestSelection::counts() {
+    QFETCH(QByteArray, scripts);
+    QFETCH(QByteArray, objects);
+    QFETCH(QByteArray, files);
+    QFETCH(QStringList, counts);
+    QFETCH(int, total);
+    MirrorFixture f;
+    select(f, "Castelo|cast");
+    f.server.enqueue(Reply::ok(scripts));
+    f.server.enqueue(Reply::ok(objects));
+    f.server.enqueue(Reply::ok(files));
+    f.mirror.AdvsDblClick();
+    QCOMPARE((QStringList{f.form.text(Ctl::lbTtmScp), f.form.text(Ctl::lbTtmObj),
+                          f.form.text(Ctl::lbTtmImg), f.form.text(Ctl::lbTtmSom)}),
+             counts);
+    QCOMPARE(f.state.ServerTotal, total);
+    QCOMPARE(f.form.page, Page::UpdDwn);
+    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Adventure Velmora e espelho Trevanda!"));
+    QCOMPARE(f.form.lamp(), Lamp::Maroon);
+}
+
+void TestSelection::requestsUseTheSplitPrefix() {
+    MirrorFixture f;
+    select(f, " \tCastelo Negro | c st \t");
+    for (int i = 0; i < 3; ++i) {
+        f.server.enqueue(Reply::ok("Ok"));
+    }
+    f.form.setText(Ctl::XSen, "nova");
+    f.mirror.AdvsDblClick();
+    QCOMPARE(f.form.text(Ctl::lbNma), QStringLiteral("Castelo Negro"));
+    QCOMPARE(f.form.text(Ctl::lbPfx), QStringLiteral("c st"));
+    const QList<ScriptedServer::Request> requests = f.server.requests();
+    QCOMPARE(requests.size(), 3);
+    int n = 0;
+    for (const char* script : {"velLsScp.php", "velLsObj.php", "velLsArq.php"}) {
+        QCOMPARE(requestTarget(requests.at(n++).bytes),
+                 kRoot + script + "?Login=ana&Senha=nova&Pfx=c st");
+    }
+}
+
+void TestSelection::noSelectedLine() {
+    MirrorFixture f;
+    f.form.adventures = QStringList{"Castelo|cast"};
+    f.form.selectedRow = -1;
+    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.AdvsDblClick());
+    QCOMPARE(f.form.text(Ctl::lbPfx), QStringLiteral("cast"));
+    QCOMPARE(f.form.page, Page::Abertura);
+    QCOMPARE(f.server.connectionCount(), 0);
+}
+
+void TestSelection::listFailures_data() {
+    QTest::addColumn<int>("failing");  // which request fails: 1 scripts, 2 objects, 3 files
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("message");
+    const QString done = QStringLiteral("Adventure Velmora e espelho Trevanda!");
+    QTest::newRow("scripts") << 1 << QStringList{"...", "...", "...", "..."} << 0 << "antes";
+    QTest::newRow("objects") << 2 << QStringList{"2", "...", "...", "..."} << 2 << "antes";
+    QTest::newRow("files: counts nothing") << 3 << QStringList{"2", "1", "0", "0"} << 3 << done;
+}
+
+void TestSelection::listFailures() {
+    QFETCH(int, failing);
+    QFETCH(QStringList, counts);
+    QFETCH(int, total);
+    QFETCH(QString, message);
+    MirrorFixture f;
+    f.form.setText(Ctl::Msg, "antes");
+    select(f, "Novo|nv");
+    const QByteArray replies[] = {"Ok\r\na\r\nb", "Ok\r\no", "Ok\r\nm.png"};
+    for (int i = 1; i <= failing; ++i) {
+        f.server.enqueue(i == failing
+                             ? Reply::raw("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+                             : Reply::ok(replies[i - 1]));
+    }
+    if (failing < 3) {
+        try {
+            f.mirror.AdvsDblClick();
+            QFAIL("no failure");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.text(), QStringLiteral("HTTP/1.1 404 Not Found"));
+        }
+    } else {
+        f.mirror.AdvsDblClick();
+    }
+    QCOMPARE(f.form.text(Ctl::lbNma), QStringLiteral("Novo"));
+    QCOMPARE(f.form.text(Ctl::lbPfx), QStringLiteral("nv"));
+    QCOMPARE(f.form.page, Page::UpdDwn);
+    QCOMPARE((QStringList{f.form.text(Ctl::lbTtmScp), f.form.text(Ctl::lbTtmObj),
+                          f.form.text(Ctl::lbTtmImg), f.form.text(Ctl::lbTtmSom)}),
+             counts);
+    QCOMPARE(f.state.ServerTotal, total);
+    QCOMPARE(f.form.text(Ctl::Msg), message);
+}
+
+void TestSelection::noConnectionForTheFileList() {
+    MirrorFixture f;
+    select(f, "Castelo|cast");
+    f.server.enqueue(Reply::ok("Ok\r\na"));
+    f.server.enqueue(Reply::ok("Ok"));
+    setConnectivityCheck([] { return false; });
+    f.mirror.AdvsDblClick();
+    QCOMPARE(f.server.requests().size(), 2);
+    QCOMPARE(f.form.text(Ctl::lbTtmImg), QStringLiteral("0"));
+    QCOMPARE(f.state.ServerTotal, 1);
+    QCOMPARE(f.form.lamp(), Lamp::Lime);
+    QCOMPARE(f.state.lsFiles, QStringList{"Sem conexão!!!"});
+}
+
+QTEST_GUILESS_MAIN(TestSelection)
+#include "tst_selection.moc"

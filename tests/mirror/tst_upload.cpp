@@ -1,0 +1,246 @@
+// The upload against a scripted service.
+#include <QFile>
+#include <QtTest>
+
+#include "core/Failure.h"
+#include "support/MirrorFixture.h"
+#include "support/RequestBytes.h"
+
+using Reply = ScriptedServer::Reply;
+
+namespace {
+const QByteArray kRoot = "/velmora/zanpo/";
+const QByteArray kKeys = "?Login=ana&Senha=pw&Pfx=cast";
+}  // namespace
+
+class TestUpload : public QObject {
+    Q_OBJECT
+  private slots:
+    void selectionChecks_data();
+    void selectionChecks();
+    void scriptReply_data();
+    void scriptReply();
+    void refusalEndsOnlyItsStage();
+    void scriptNames_data();
+    void scriptNames();
+    void textSentWithCrLf();
+    void definitionsAlwaysSent();
+    void definitionsRefusalShownLaterStagesRun();
+    void mediaFiles();
+    void gaugeRangeFromLocalTotal();
+    void missingDefinitionsEndsUpload();
+};
+
+void TestUpload::selectionChecks_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("message");
+    const QString service = QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!");
+    const QString folder = QStringLiteral("Não selecionou um adventure na pasta Velmora!!!");
+    QTest::newRow("no service adventure") << "..."
+                                          << "Jogo" << service;
+    QTest::newRow("empty prefix") << ""
+                                  << "Jogo" << service;
+    QTest::newRow("neither: service first") << "..."
+                                            << "..." << service;
+    QTest::newRow("no local adventure") << "cast"
+                                        << "..." << folder;
+    QTest::newRow("invalid local choice") << "cast"
+                                          << "" << folder;
+}
+
+void TestUpload::selectionChecks() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, local);
+    QFETCH(QString, message);
+    MirrorFixture f;
+    f.form.setText(Ctl::lbPfx, prefix);
+    f.form.setText(Ctl::lbNog, local);
+    f.mirror.btEspClick();
+    QCOMPARE(f.form.text(Ctl::Msg), message);
+    QVERIFY(f.form.lamps.isEmpty());
+    QVERIFY(!f.form.gaugeVisible);
+    QCOMPARE(f.server.connectionCount(), 0);
+}
+
+void TestUpload::scriptReply_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Ok") << QByteArray("Ok") << true;
+    QTest::newRow("Ok CR LF") << QByteArray("Ok\r\n") << true;
+    QTest::newRow("blanks around") << QByteArray("  Ok \t") << true;
+    QTest::newRow("lower case") << QByteArray("ok") << false;
+    QTest::newRow("full stop") << QByteArray("Ok.") << false;
+    QTest::newRow("more lines") << QByteArray("Ok\r\nmore") << false;
+}
+
+void TestUpload::scriptReply() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+    MirrorFixture f;
+    f.put("a.scp", "x");
+    f.server.enqueue(Reply::ok(reply));
+    f.server.enqueue(Reply::ok("Ok"));  // the definitions
+    int rounds = 0;
+    QStringList shown;
+    f.form.onProcessEvents = [&] {
+        ++rounds;
+        shown << f.form.text(Ctl::Msg);
+    };
+    f.mirror.btEspClick();
+    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.paintedMessages.contains(QString::fromLatin1(reply).trimmed()), !accepted);
+    // Events run after an accepted script and after the definitions.
+    QCOMPARE(rounds, accepted ? 2 : 1);
+    QCOMPARE(f.form.gaugeSteps, accepted ? 2 : 1);
+    QCOMPARE(f.server.requests().size(), 2);
+}
+
+void TestUpload::refusalEndsOnlyItsStage() {
+    MirrorFixture f;
+    f.put("a.scp", "1");
+    f.put("b.scp", "2");
+    f.put("o.obj", "3");
+    f.server.enqueue(Reply::ok("Script recusado"));
+    f.server.enqueue(Reply::ok("Ok"));  // the object
+    f.server.enqueue(Reply::ok("Ok"));  // the definitions
+    bool hiddenBeforeObjects = false;
+    f.form.onProcessEvents = [&] {
+        if (f.form.text(Ctl::Msg) == QStringLiteral("Espelhando os objetos...")) {
+            hiddenBeforeObjects = !f.form.gaugeVisible;
+        }
+    };
+    f.mirror.btEspClick();
+    const QList<ScriptedServer::Request> requests = f.server.requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(
+        requestTarget(requests.at(0).bytes).startsWith(kRoot + "velPtScp.php" + kKeys + "&Scp="));
+    QVERIFY(
+        requestTarget(requests.at(1).bytes).startsWith(kRoot + "velPtObj.php" + kKeys + "&Obj=o"));
+    QCOMPARE(requestTarget(requests.at(2).bytes), kRoot + "velPtDef.php" + kKeys);
+    QVERIFY(f.form.paintedMessages.contains("Script recusado"));
+    QVERIFY(hiddenBeforeObjects);
+    QVERIFY(!f.form.gaugeVisible);
+    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.lamp(), Lamp::Maroon);
+}
+
+void TestUpload::scriptNames_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("two dots") << "abertura.final.scp" << QByteArray("&Scp=abertura");
+    QTest::newRow("nothing before the dot") << ".scp" << QByteArray("&Scp=");
+    QTest::newRow("upper case extension") << "SALA.SCP" << QByteArray("&Scp=SALA");
+    QTest::newRow("accented name") << QStringLiteral("ação.scp") << QByteArray("&Scp=a\xE7\xE3o");
+}
+
+void TestUpload::scriptNames() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, key);
+    MirrorFixture f;
+    f.put(file, "x");
+    f.server.enqueue(Reply::ok("Ok"));
+    f.server.enqueue(Reply::ok("Ok"));
+    f.mirror.btEspClick();
+    const QByteArray target = requestTarget(f.server.requests().at(0).bytes);
+    // A hidden file (".scp") is no plain file and is not sent.
+    if (file.startsWith('.')) {
+        QCOMPARE(target, kRoot + "velPtDef.php" + kKeys);
+        return;
+    }
+    QCOMPARE(target, kRoot + "velPtScp.php" + kKeys + key);
+}
+
+void TestUpload::textSentWithCrLf() {
+    MirrorFixture f;
+    f.put("a.scp", QByteArray("um\ndois\rtres\r\nquatro\n\xE7\0resto", 28));
+    f.put("Jogo.ini", "def\n");
+    f.server.enqueue(Reply::ok("Ok"));
+    f.server.enqueue(Reply::ok("Ok"));
+    f.mirror.btEspClick();
+    const QList<ScriptedServer::Request> requests = f.server.requests();
+    QCOMPARE(multipartTextValue(requests.at(0).bytes),
+             QByteArray("um\r\ndois\r\ntres\r\nquatro\r\n\xE7"));
+    QCOMPARE(multipartTextValue(requests.at(1).bytes), QByteArray("def\r\n"));
+    QVERIFY(requestBody(requests.at(0).bytes).contains("name=\"texto\"\r\n\r\n"));
+    QVERIFY(requests.at(0).bytes.startsWith("POST "));
+}
+
+void TestUpload::definitionsAlwaysSent() {
+    MirrorFixture f;
+    f.server.enqueue(Reply::ok("Ok"));
+    f.mirror.btEspClick();
+    QCOMPARE(f.server.requests().size(), 1);
+    QCOMPARE(requestTarget(f.server.requests().at(0).bytes), kRoot + "velPtDef.php" + kKeys);
+    QCOMPARE(multipartTextValue(f.server.requests().at(0).bytes), QByteArray());
+    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+}
+
+void TestUpload::definitionsRefusalShownLaterStagesRun() {
+    MirrorFixture f;
+    f.put("m.png", "PNG");
+    f.server.enqueue(Reply::ok(" Defini\xE7\xF5" "es recusadas \r\n"));
+    f.server.enqueue(Reply::ok("Arquivo recebido"));
+    bool gaugeShownAfterRefusal = false;
+    f.form.onProcessEvents = [&] { gaugeShownAfterRefusal = f.form.gaugeVisible; };
+    f.mirror.btEspClick();
+    QVERIFY(f.form.paintedMessages.contains(QStringLiteral("Definições recusadas")));
+    QVERIFY(gaugeShownAfterRefusal);
+    QCOMPARE(f.server.requests().size(), 2);
+    QCOMPARE(f.form.gaugeSteps, 1);
+}
+
+void TestUpload::mediaFiles() {
+    MirrorFixture f;
+    const QByteArray sound("RIFF\0\0\0\0WAVE\xFF\x00\x01", 15);
+    f.put("tema.wav", sound);
+    f.put("foto.jpg", "JPG");
+    f.server.enqueue(Reply::ok("Ok"));                     // definitions
+    f.server.enqueue(Reply::ok("Recebido foto.jpg\r\n"));  // jpg stage comes first
+    f.server.enqueue(Reply::ok("  erro no som  "));
+    f.mirror.btEspClick();
+    const QList<ScriptedServer::Request> requests = f.server.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requestTarget(requests.at(1).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=foto.jpg");
+    QCOMPARE(requestTarget(requests.at(2).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=tema.wav");
+    const QByteArray soundBody = requestBody(requests.at(2).bytes);
+    const QByteArray path = (f.advDir() + "tema.wav").toLocal8Bit();
+    QVERIFY(soundBody.contains("Content-Disposition: form-data; name=\"Img\"; filename=\"" + path +
+                               "\"\r\nContent-Type: image/jpg\r\n"
+                               "Content-Transfer-Encoding: binary\r\n\r\n" +
+                               sound + "\r\n--"));
+    // Media replies are shown untrimmed and never judged; every media file steps the gauge.
+    QVERIFY(f.form.paintedMessages.contains("Fazendo upload, aguarde..."));
+    QVERIFY(f.form.paintedMessages.contains("Espelhando os arquivos wav..."));
+    QCOMPARE(f.form.gaugeSteps, 3);
+    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QVERIFY(f.form.lamps.count(Lamp::Red) == 2);
+    QCOMPARE(f.form.lamp(), Lamp::Maroon);
+}
+
+void TestUpload::gaugeRangeFromLocalTotal() {
+    MirrorFixture f;
+    f.put("a.scp", "x");
+    f.server.enqueue(Reply::ok("Ok"));
+    f.server.enqueue(Reply::ok("Ok"));
+    f.state.LocalTotal = 0;
+    f.mirror.btEspClick();
+    QCOMPARE(f.form.gaugeMin, 0);
+    QCOMPARE(f.form.gaugeMax, 1);
+    QCOMPARE(f.form.gaugeProgress, 1);
+    QCOMPARE(f.form.gaugeSteps, 2);
+}
+
+void TestUpload::missingDefinitionsEndsUpload() {
+    MirrorFixture f;
+    f.put("m.png", "PNG");
+    QVERIFY(QFile::remove(f.advDir() + "Jogo.ini"));
+    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.btEspClick());
+    QCOMPARE(f.server.connectionCount(), 0);
+    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Espelhando as definições..."));
+    QCOMPARE(f.form.lamp(), Lamp::Lime);
+    QVERIFY(f.form.gaugeVisible);
+}
+
+QTEST_GUILESS_MAIN(TestUpload)
+#include "tst_upload.moc"

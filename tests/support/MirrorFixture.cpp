@@ -1,0 +1,50 @@
+#include "support/MirrorFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "service/ServiceAddress.h"
+#include "support/AdventureFolders.h"
+#include "support/RequestBytes.h"
+
+MirrorFixture::MirrorFixture() {
+    setSiteRoot(server.root());
+    makeEmptyAdventure(appDir.path(), QStringLiteral("Jogo"));
+    state.AppDir = appDir.path() + QLatin1Char('/');
+    state.AdvName = QStringLiteral("Jogo");
+    state.AdvDir = state.AppDir + QStringLiteral("Jogo/");
+    form.setText(Ctl::lbNog, QStringLiteral("Jogo"));
+    form.setText(Ctl::lbPfx, QStringLiteral("cast"));
+    form.setText(Ctl::lbLog, QStringLiteral("ana"));
+    form.setText(Ctl::XSen, QStringLiteral("pw"));
+}
+
+MirrorFixture::~MirrorFixture() {
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+}
+
+void MirrorFixture::put(const QString& name, const QByteArray& bytes) const {
+    QFile file(state.AdvDir + name);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+    }
+}
+
+QByteArray MirrorFixture::read(const QString& name) const {
+    QFile file(state.AdvDir + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool MirrorFixture::exists(const QString& name) const {
+    return QFile::exists(state.AdvDir + name);
+}
+
+QByteArray multipartTextValue(const QByteArray& request) {
+    const QByteArray body = requestBody(request);
+    const qsizetype start = body.indexOf("\r\n\r\n");
+    const qsizetype end = body.lastIndexOf("\r\n--");
+    if (start < 0 || end < start + 4) {
+        return {};
+    }
+    return body.mid(start + 4, end - start - 4);
+}
