@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -293,11 +294,32 @@ HttpServer::~HttpServer() {
 }
 
 unsigned short HttpServer::listen(const std::string& host, unsigned short port) {
-    const tcp::endpoint endpoint(net::ip::make_address(host), port);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(net::socket_base::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen(net::socket_base::max_listen_connections);
+    const auto where = host + ":" + std::to_string(port);
+    beast::error_code ec;
+    tcp::endpoint endpoint;
+    if (const auto address = net::ip::make_address(host, ec); !ec) {
+        endpoint = tcp::endpoint(address, port);
+    } else {
+        tcp::resolver resolver(ioc_);
+        const auto found = resolver.resolve(host, std::to_string(port), ec);
+        if (ec || found.empty()) {
+            throw std::runtime_error("cannot listen on " + where + ": unknown host");
+        }
+        endpoint = found.begin()->endpoint();
+    }
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) {
+        acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    }
+    if (!ec) {
+        acceptor_.bind(endpoint, ec);
+    }
+    if (!ec) {
+        acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+    }
     return acceptor_.local_endpoint().port();
 }
 

@@ -6,6 +6,7 @@
 
 #include <boost/asio/signal_set.hpp>
 
+#include <sys/stat.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trevanda-server: %s\n%s", error.c_str(), kServerUsage);
         return 2;
     }
+    // The data folder holds password hashes: everything the service creates is private.
+    ::umask(077);
     try {
         switch (options->action) {
             case ServerOptions::Action::Help:

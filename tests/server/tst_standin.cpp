@@ -470,6 +470,23 @@ class TestStandIn : public QObject {
         QVERIFY(connection.read().body.startsWith("Ok\r\n"));
     }
 
+    void severalConnectionsAtOnce() {
+        // every connection is open before any is served to the end
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (int i = 0; i < 8; ++i) {
+            connections.push_back(std::make_unique<RawConnection>(server_.port()));
+            QVERIFY(connections.back()->connected());
+        }
+        for (auto it = connections.rbegin(); it != connections.rend(); ++it) {
+            (*it)->send(getRequest(kRoot + "velLsScp.php" + keys()));
+        }
+        for (auto& connection : connections) {
+            const RawReply reply = connection->read();
+            QCOMPARE(reply.status, 200);
+            QVERIFY(reply.body.startsWith("Ok\r\n"));
+        }
+    }
+
     void http10WithoutKeepAliveCloses() {
         RawConnection connection(server_.port());
         connection.send(getRequest(kRoot + "velLog.php?Login=ana&Senha=" + kPassword, "HTTP/1.0"));
