@@ -39,6 +39,7 @@ class TestHttpReply : public QObject {
     void refusedConnection();
     void bodyWithNulKeepsItsBytes();
     void largeBodyReachesTheSinkInPieces();
+    void sinkFailureEndsTheRequest();
 };
 
 void TestHttpReply::reply_data() {
@@ -184,6 +185,28 @@ void TestHttpReply::largeBodyReachesTheSinkInPieces() {
     // Delivered as it arrives, never gathered whole first.
     QVERIFY(sink.pieces > 1);
     QVERIFY(sink.largestPiece <= 64 * 1024);
+}
+
+// A sink that can't take a piece (a full disk) ends the request with its own text, and the
+// half-read reply is not mistaken for the next one.
+void TestHttpReply::sinkFailureEndsTheRequest() {
+    class FullDisk : public ByteSink {
+      public:
+        void write(const char*, std::size_t) override { throw Failure("Disco cheio."); }
+    };
+    ScriptedServer server;
+    server.enqueue(Reply::ok(QByteArray(200000, 'x')));
+    server.enqueue(Reply::ok("seguinte"));
+    HttpClient http;
+    FullDisk sink;
+    try {
+        http.getInto(server.root() + "p-a.jpg", sink);
+        QFAIL("the sink's failure was lost");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.text(), QStringLiteral("Disco cheio."));
+    }
+    QCOMPARE(http.get(server.root() + "x"), QByteArray("seguinte"));
+    QCOMPARE(server.requests().last().connection, 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpReply)
