@@ -12,6 +12,7 @@ class TestGuard : public QObject {
     Q_OBJECT
   private slots:
     void clickDuringARunningOperationIsIgnored();
+    void listDoubleClickDuringARunningOperationIsIgnored();
     void failureTextGoesToTheErrorBox_data();
     void failureTextGoesToTheErrorBox();
     void settingsFailureAtStartStillOpensTheWindow();
@@ -37,6 +38,22 @@ void TestGuard::clickDuringARunningOperationIsIgnored() {
     QVERIFY(!nestedRan);
     QTest::mouseClick(btGen, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(form.currentPage(), Page::LoadAdv);
+}
+
+void TestGuard::listDoubleClickDuringARunningOperationIsIgnored() {
+    FormFixture fixture;
+    fixture.form->showPage(Page::Trevanda);
+    fixture.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+    QWidget* list = fixture.child<AdventureList>("Advs")->viewport();
+    // With no line selected the selection operation fails, which shows that it ran.
+    fixture.form->runGuarded([&] {
+        QTest::mouseDClick(list, Qt::LeftButton, {}, QPoint(50, 50));
+        fixture.form->processEvents();
+    });
+    QCOMPARE(fixture.errors.size(), 0);
+    QTest::mouseDClick(list, Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(fixture.errors.size(), 1);
 }
 
 void TestGuard::failureTextGoesToTheErrorBox_data() {
