@@ -87,3 +87,13 @@ int addAdventure(const ServerOptions& options, std::string& message) {
     message = "adventure " + options.prefix + " created for " + options.owner;
     return 0;
 }
+
+int setAccountBlocked(const ServerOptions& options, bool blocked, std::string& message) {
+    Storage storage(options.data);
+    if (!storage.setBlocked(fromCommandLine(options.login), blocked)) {
+        message = "no account " + options.login;
+        return 1;
+    }
+    message = "account " + options.login + (blocked ? " blocked" : " unblocked");
+    return 0;
+}

@@ -27,7 +27,9 @@ namespace {
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::uint64_t kMemoryBodyLimit = 16 * 1024 * 1024;  // larger bodies go to a file
 constexpr std::size_t kMaxConnections = 128;
-constexpr auto kIdle = 60s;
+// Between requests a client may keep its connection for a long while (a user reading the
+// window); a head, once begun, must arrive within the same span.
+constexpr auto kIdle = 15min;
 constexpr auto kTransfer = 30min;
 
 // A temporary body file, mapped for reading, removed on scope exit.

@@ -53,7 +53,10 @@ bool Passwords::verify(std::string_view login, std::string_view password, const 
         }
     }
     const std::string pw(password);
-    if (crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) != 0) {
+    checks_.acquire();
+    const bool ok = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+    checks_.release();
+    if (!ok) {
         return false;
     }
     std::lock_guard lock(mutex_);

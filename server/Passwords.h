@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ class Passwords {
     std::string digest(std::string_view login, std::string_view password) const;
 
     std::string key_;
+    // Each check takes 64 MiB for a moment; a few at a time are plenty.
+    std::counting_semaphore<2> checks_{2};
     std::mutex mutex_;
     std::map<std::string, std::string> verified_;  // login + hash -> digest
 };

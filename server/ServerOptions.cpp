@@ -9,6 +9,7 @@ const char* const kServerUsage =
     "       trevanda-server --add-account LOGIN --name \"Full Name\" --email E [--data DIR]\n"
     "           (password from the environment variable TREVANDA_ACCOUNT_PASSWORD)\n"
     "       trevanda-server --add-adventure PFX --adventure-name NAME --owner LOGIN [--data DIR]\n"
+    "       trevanda-server --block-account LOGIN | --unblock-account LOGIN [--data DIR]\n"
     "\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8080; port 0 = any free port)\n"
     "  --data DIR          data folder (default "
@@ -82,6 +83,10 @@ std::optional<ServerOptions> parseServerOptions(int argc, const char* const* arg
         } else if (arg == "--add-account") {
             addAccount = true;
             options.login = value;
+        } else if (arg == "--block-account" || arg == "--unblock-account") {
+            options.action = arg == "--block-account" ? ServerOptions::Action::BlockAccount
+                                                      : ServerOptions::Action::UnblockAccount;
+            options.login = value;
         } else if (arg == "--name") {
             options.fullName = value;
         } else if (arg == "--email") {
@@ -97,6 +102,10 @@ std::optional<ServerOptions> parseServerOptions(int argc, const char* const* arg
             error = "unknown option " + std::string(arg);
             return std::nullopt;
         }
+    }
+    if (options.action != ServerOptions::Action::Serve && (addAccount || addAdventure)) {
+        error = "one admin action per run";
+        return std::nullopt;
     }
     if (addAccount && addAdventure) {
         error = "--add-account and --add-adventure are separate runs";

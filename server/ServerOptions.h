@@ -6,7 +6,7 @@
 
 // What the command line asks of the stand-in service: serve, or one admin action and exit.
 struct ServerOptions {
-    enum class Action { Serve, Help, AddAccount, AddAdventure };
+    enum class Action { Serve, Help, AddAccount, AddAdventure, BlockAccount, UnblockAccount };
 
     Action action = Action::Serve;
     std::string host = "127.0.0.1";
@@ -14,7 +14,7 @@ struct ServerOptions {
     std::string data;  // empty until defaulted from the environment
     std::uint64_t maxBody = std::uint64_t{2} << 30;
 
-    // --add-account LOGIN --name NAME --email E
+    // --add-account LOGIN --name NAME --email E; --block-account / --unblock-account LOGIN
     std::string login;
     std::string fullName;
     std::string email;

@@ -205,6 +205,14 @@ std::optional<AccountRecord> Storage::account(std::string_view login) {
     return readAccount(s);
 }
 
+bool Storage::setBlocked(std::string_view login, bool blocked) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "UPDATE accounts SET blocked = ? WHERE login = ?");
+    s.bind(1, blocked ? 1LL : 0LL).bind(2, login);
+    s.step();
+    return sqlite3_changes(db_) > 0;
+}
+
 bool Storage::addAdventure(std::string_view prefix, std::string_view name, long long owner) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "INSERT INTO adventures(prefix, name, owner) VALUES(?,?,?)");

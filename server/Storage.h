@@ -51,6 +51,8 @@ class Storage {
     // false when the login is taken
     bool addAccount(const AccountRecord& account);
     std::optional<AccountRecord> account(std::string_view login);
+    // false when there is no such account
+    bool setBlocked(std::string_view login, bool blocked);
 
     // false when the prefix is taken
     bool addAdventure(std::string_view prefix, std::string_view name, long long owner);

@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
                 std::fprintf(rc == 0 ? stdout : stderr, "trevanda-server: %s\n", message.c_str());
                 return rc;
             }
+            case ServerOptions::Action::BlockAccount:
+            case ServerOptions::Action::UnblockAccount: {
+                std::string message;
+                const int rc = setAccountBlocked(
+                    *options, options->action == ServerOptions::Action::BlockAccount, message);
+                std::fprintf(rc == 0 ? stdout : stderr, "trevanda-server: %s\n", message.c_str());
+                return rc;
+            }
             case ServerOptions::Action::Serve:
                 break;
         }

@@ -529,6 +529,19 @@ class TestStandIn : public QObject {
                           "X", "--owner", "bia"}) != 0);
     }
 
+    void blockedAccount() {
+        QCOMPARE(runAdmin({"--data", data_.path(), "--block-account", "bia"}), 0);
+        const QList<QByteArray> lines =
+            crlfLines(get(kRoot + "velLog.php?Login=bia&Senha=outra").body + "\r\n");
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines[0], QByteArray("Ok"));
+        QCOMPARE(lines[11], QByteArray("*"));
+        QVERIFY(get(kRoot + "velList.php?Login=bia&Senha=outra").body.contains("bloqueado"));
+        QCOMPARE(runAdmin({"--data", data_.path(), "--unblock-account", "bia"}), 0);
+        QVERIFY(get(kRoot + "velList.php?Login=bia&Senha=outra").body.startsWith("Ok\r\n"));
+        QVERIFY(runAdmin({"--data", data_.path(), "--block-account", "ningu\xe9m"}) != 0);
+    }
+
     void survivesRestart() {
         QVERIFY(server_.stop());
         QVERIFY(server_.start(data_.path()));
