@@ -3,6 +3,7 @@
 #include "Names.h"
 #include "QueryKeys.h"
 #include "RequestHead.h"
+#include "ServerOptions.h"
 
 #include <QTest>
 
@@ -197,6 +198,69 @@ class TestServerParsers : public QObject {
         QCOMPARE(fields->front().isFile, isFile);
         QCOMPARE(bytes(fields->front().filename), filename);
         QCOMPARE(bytes(fields->front().data), data);
+    }
+
+    void options_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<qulonglong>("maxBody");
+
+        const qulonglong twoGiB = qulonglong(2) << 30;
+        QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 8080 << twoGiB;
+        QTest::newRow("any free port")
+            << QStringList{"--listen", "127.0.0.1:0"} << true << "127.0.0.1" << 0 << twoGiB;
+        QTest::newRow("IPv6") << QStringList{"--listen", "[::1]:9000"} << true << "::1" << 9000
+                              << twoGiB;
+        QTest::newRow("small body limit")
+            << QStringList{"--max-body", "1000"} << true << "127.0.0.1" << 8080 << qulonglong(1000);
+        QTest::newRow("port too large")
+            << QStringList{"--listen", "h:65536"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("no port") << QStringList{"--listen", "h"} << false << "" << 0
+                                 << qulonglong(0);
+        QTest::newRow("port not a number")
+            << QStringList{"--listen", "h:8o"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("zero body limit")
+            << QStringList{"--max-body", "0"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("value missing")
+            << QStringList{"--data"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("unknown option")
+            << QStringList{"--port", "1"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("account without e-mail") << QStringList{"--add-account", "a", "--name", "A"}
+                                                << false << "" << 0 << qulonglong(0);
+        QTest::newRow("adventure without owner")
+            << QStringList{"--add-adventure", "abc", "--adventure-name", "A"} << false << "" << 0
+            << qulonglong(0);
+        QTest::newRow("two admin actions")
+            << QStringList{"--block-account",  "a", "--add-adventure", "abc",
+                           "--adventure-name", "A", "--owner",         "a"}
+            << false << "" << 0 << qulonglong(0);
+    }
+    void options() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, valid);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(qulonglong, maxBody);
+        std::vector<QByteArray> storage{"trevanda-server"};
+        for (const QString& arg : args) {
+            storage.push_back(arg.toUtf8());
+        }
+        std::vector<const char*> argv;
+        for (const auto& arg : storage) {
+            argv.push_back(arg.constData());
+        }
+        std::string error;
+        const auto options = parseServerOptions(int(argv.size()), argv.data(), error);
+        QCOMPARE(options.has_value(), valid);
+        QCOMPARE(error.empty(), valid);
+        if (valid) {
+            QCOMPARE(QString::fromStdString(options->host), host);
+            QCOMPARE(int(options->port), port);
+            QCOMPARE(qulonglong(options->maxBody), maxBody);
+            QVERIFY(!options->data.empty());
+        }
     }
 
     void names_data() {
