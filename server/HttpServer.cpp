@@ -5,16 +5,20 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -115,19 +119,52 @@ bool send(Connection& c, http::response<Body>& response) {
     });
 }
 
+// A stored file: Beast writes the head, the bytes follow in large pieces (Beast's own file
+// body reads 4 KiB at a time). Each piece has its own deadline.
+bool sendFile(Connection& c, const ServiceReply& reply, unsigned version, bool keepAlive, int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    http::response<http::empty_body> response{http::status::ok, version};
+    response.set(http::field::content_type, reply.contentType);
+    response.content_length(static_cast<std::uint64_t>(size));
+    response.keep_alive(keepAlive);
+    http::response_serializer<http::empty_body> serializer{response};
+    if (c.wait(kIdle, [&](auto handler) {
+            http::async_write_header(c.stream, serializer, std::move(handler));
+        })) {
+        return false;
+    }
+    std::vector<char> piece(1 << 20);
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::read(fd, piece.data(), std::min<off_t>(left, off_t(piece.size())));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return false;  // the file shrank: the connection must end
+        }
+        if (c.wait(kIdle, [&](auto handler) {
+                net::async_write(c.stream, net::buffer(piece.data(), std::size_t(n)),
+                                 std::move(handler));
+            })) {
+            return false;
+        }
+        left -= n;
+    }
+    return true;
+}
+
 bool sendReply(Connection& c, const ServiceReply& reply, unsigned version, bool keepAlive) {
     if (!reply.file.empty()) {
-        http::response<http::file_body> response{http::status::ok, version};
-        beast::error_code ec;
-        response.body().open(reply.file.c_str(), beast::file_mode::scan, ec);
-        if (!ec) {
-            response.set(http::field::content_type, reply.contentType);
-            response.keep_alive(keepAlive);
-            response.prepare_payload();
-            return send(c, response);
+        const int fd = ::open(reply.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool sent = sendFile(c, reply, version, keepAlive, fd);
+            ::close(fd);
+            return sent;
         }
         std::fprintf(stderr, "trevanda-server: stored media file unreadable: %s\n",
-                     ec.message().c_str());
+                     std::strerror(errno));
         return sendReply(c, textReply(win1252(msg::serverError), 500), version, keepAlive);
     }
     http::response<http::string_body> response{static_cast<http::status>(reply.status), version};
@@ -182,7 +219,9 @@ void serveConnection(Connection& c, Service& service, std::uint64_t maxBody) {
             lingerClose(c);
             return;
         }
+        // Beast reads no more than the buffer's spare capacity at a time: room for large reads.
         beast::flat_buffer buffer;
+        buffer.reserve(256 * 1024);
         {
             const std::string rest = raw.substr(headSize);
             const std::string both = head->forParser + rest;
