@@ -1,0 +1,148 @@
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "adventure/LocalAdventure.h"
+#include "core/Files.h"
+#include "core/SharedState.h"
+#include "core/TextLines.h"
+#include "mirror/Mirror.h"
+#include "service/Account.h"
+#include "service/HttpClient.h"
+#include "service/ServiceAddress.h"
+#include "support/AdventureFolders.h"
+#include "support/FakeForm.h"
+#include "support/StandIn.h"
+
+// Upload a local adventure to the stand-in and download it into a second folder.
+class TestMirrorRoundTrip : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void roundTrip_data();
+    void roundTrip();
+
+  private:
+    void logIn(FakeForm& form, SharedState& state, HttpClient& http);
+    static int selectAdventure(FakeForm& form, const QString& line);
+
+    StandIn server_;
+    QTemporaryDir appDir_;
+};
+
+void TestMirrorRoundTrip::initTestCase() {
+    QVERIFY2(server_.start(), qPrintable(server_.error()));
+    QVERIFY2(server_.addAccount("ana", "s3gredo", "Ana Maria", "ana@example.test"),
+             qPrintable(server_.error()));
+    setSiteRoot(server_.siteRoot());
+}
+
+void TestMirrorRoundTrip::cleanupTestCase() {
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+}
+
+void TestMirrorRoundTrip::logIn(FakeForm& form, SharedState& state, HttpClient& http) {
+    form.setText(Ctl::XLog, "ana");
+    form.setText(Ctl::XSen, "s3gredo");
+    Account(form, state, http).btLogClick();
+    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Seus dados e seus adventures integrados!"));
+}
+
+int TestMirrorRoundTrip::selectAdventure(FakeForm& form, const QString& line) {
+    form.selectedRow = int(form.adventures.indexOf(line));
+    return form.selectedRow;
+}
+
+void TestMirrorRoundTrip::roundTrip_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<qint64>("bigSound");
+    QTest::newRow("demo") << "Castelo"
+                          << "cast" << QStringList() << qint64(0);
+    QTest::newRow("large") << "Grande"
+                           << "grd" << QStringList{"--scripts",  "200", "--objects", "200",
+                                                   "--pictures", "50",  "--sounds",  "19"}
+                           << qint64(50) * 1024 * 1024;
+}
+
+void TestMirrorRoundTrip::roundTrip() {
+    QFETCH(QString, source);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, options);
+    QFETCH(qint64, bigSound);
+    const QString appDir = appDir_.path() + QLatin1Char('/');
+    const QString copy = source + QStringLiteral("Copia");
+    QVERIFY(makeDemoAdventure(appDir_.path(), source, options));
+    if (bigSound > 0) {
+        QVERIFY(writePatternFile(appDir + source + "/grande.ogg", bigSound, 7));
+    }
+    QVERIFY(makeEmptyAdventure(appDir_.path(), copy));
+    QVERIFY2(server_.addAdventure(prefix, source, "ana"), qPrintable(server_.error()));
+
+    FakeForm form;
+    SharedState state;
+    state.AppDir = appDir;
+    HttpClient http;
+    logIn(form, state, http);
+    const QString line = source + QLatin1Char('|') + prefix;
+    QVERIFY2(selectAdventure(form, line) >= 0, qPrintable(form.adventures.join(", ")));
+
+    LocalAdventure local(form, state);
+    local.AdventsClick(source);
+    QCOMPARE(form.text(Ctl::lbNog), source);
+    local.btIntClick();
+    const qint32 localTotal = state.LocalTotal;
+    QVERIFY(localTotal > 0);
+
+    Mirror mirror(form, state, http);
+    mirror.AdvsDblClick();
+    QCOMPARE(form.text(Ctl::lbPfx), prefix);
+    QCOMPARE(state.ServerTotal, 0);
+    mirror.btEspClick();
+    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(form.gaugeSteps, localTotal + 1);
+
+    // The service now holds what the folder holds.
+    mirror.AdvsDblClick();
+    QCOMPARE(state.ServerTotal, localTotal);
+    for (auto [server, here] : {std::pair{Ctl::lbTtmScp, Ctl::lbTotScp},
+                                {Ctl::lbTtmObj, Ctl::lbTotObj},
+                                {Ctl::lbTtmImg, Ctl::lbTotImg},
+                                {Ctl::lbTtmSom, Ctl::lbTotSom}}) {
+        QCOMPARE(form.text(server), form.text(here));
+    }
+
+    local.AdventsClick(copy);
+    QCOMPARE(form.text(Ctl::lbNog), copy);
+    form.gaugeSteps = 0;
+    mirror.btDowClick();
+    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    QCOMPARE(form.gaugeSteps, localTotal + 1);
+
+    const QString from = appDir + source + QLatin1Char('/');
+    const QString to = appDir + copy + QLatin1Char('/');
+    QStringList expected;
+    for (const QString& name : filesIn(from)) {
+        if (name.endsWith(".exe")) {
+            continue;
+        }
+        const bool definitions = name == source + ".ini";
+        const QString target = definitions ? copy + ".ini" : name;
+        expected << target;
+        const QByteArray original = readWholeFile(from + name);
+        const QByteArray copied = readWholeFile(to + target);
+        const bool text = definitions || name.endsWith(".scp") || name.endsWith(".obj");
+        if (text) {
+            QVERIFY2(copied == withCrLfBreaks(original), qPrintable(name));
+        } else {
+            QVERIFY2(copied == original, qPrintable(name));
+        }
+    }
+    expected.sort();
+    QCOMPARE(filesIn(to), expected);
+}
+
+QTEST_GUILESS_MAIN(TestMirrorRoundTrip)
+#include "tst_mirror_roundtrip.moc"
