@@ -419,6 +419,13 @@ void HttpServer::run() {
         std::lock_guard lock(mutex_);
         all.swap(running_);
     }
+    // The acceptor is closed now, so this list is final; stop() may have run before a late
+    // connection was added.
+    for (auto& r : all) {
+        Connection* c = r.connection.get();
+        c->stopping = true;
+        net::post(c->ioc, [c] { c->close(); });
+    }
     for (auto& r : all) {
         r.thread.join();
     }

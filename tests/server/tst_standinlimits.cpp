@@ -1,6 +1,7 @@
 // The stand-in service under a small body limit, and its clean stop.
 #include "StandInProcess.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,38 @@ class TestStandInLimits : public QObject {
             exchange(server_.port(), getRequest("/velmora/zanpo/velLog.php?Login=ana&Senha=senha"))
                 .status,
             200);
+    }
+
+    void survivesNoise() {
+        // Fixed seed: the same noise every run. Heads that start right, then go wrong.
+        QRandomGenerator random(20261215);
+        const QList<QByteArray> starts = {
+            "", "GET ", "GET /velmora/zanpo/velLog.php?Login=ana&Senha=",
+            "POST " + target_ + "x.png HTTP/1.0\r\n",
+            "POST " + target_ +
+                "x.png HTTP/1.0\r\nContent-Type: multipart/form-data; "
+                "boundary=B\r\nContent-Length: 40\r\n\r\n--B\r\n"};
+        for (int i = 0; i < 60; ++i) {
+            QByteArray noise(int(random.bounded(1, 400)), Qt::Uninitialized);
+            for (auto& byte : noise) {
+                // mostly printable, with line breaks and high bytes mixed in
+                const quint32 roll = random.bounded(100);
+                byte = roll < 8    ? '\r'
+                       : roll < 16 ? '\n'
+                       : roll < 24 ? char(0x80 + random.bounded(128))
+                                   : char(random.bounded(32, 127));
+            }
+            RawConnection connection(server_.port());
+            QVERIFY(connection.connected());
+            connection.send(starts[i % starts.size()] + noise + (i % 2 ? "\r\n\r\n" : ""));
+            // whatever comes back, if anything, is a whole reply or a close
+            const RawReply reply = connection.read(300);
+            QVERIFY(reply.status == 0 || (reply.status >= 200 && reply.status < 600));
+        }
+        const RawReply alive =
+            exchange(server_.port(), getRequest("/velmora/zanpo/velLog.php?Login=ana&Senha=senha"));
+        QCOMPARE(alive.status, 200);
+        QVERIFY(alive.body.startsWith("Ok\r\n"));
     }
 
     void stopsCleanlyWithAnIdleConnection() {
