@@ -289,7 +289,8 @@ class TestStandIn : public QObject {
         QFETCH(int, size);
         QByteArray bytes(size, Qt::Uninitialized);
         for (int i = 0; i < size; ++i) {
-            bytes[i] = char((i * 7919 + size) >> 3);  // every byte value, CR LF and NUL included
+            bytes[i] = char((quint32(i) * 7919u + quint32(size)) >>
+                            3);  // every byte value, CR LF and NUL included
         }
         const RawReply stored = post(kRoot + "velPtImg.php" + keys() + "&Arq=" + name,
                                      fileField("C:\\Velmora\\Castelo\\" + name, bytes));
