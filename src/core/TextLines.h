@@ -20,7 +20,7 @@ QByteArray withCrLfBreaks(const QByteArray& bytes);
 QString replyText(const QByteArray& body);
 
 // The lines of a reply, read by number from 1. Reading a line the reply doesn't hold is a
-// failure, as the spec's list-index error.
+// failure, as a list index out of bounds is.
 class ReplyLines {
   public:
     explicit ReplyLines(const QString& text) : lines_(splitLines(text)) {}
