@@ -58,6 +58,26 @@ const char* const kDownloadItemScripts[] = {"velGtScp.php", "velGtObj.php"};
 
 const char* const kMediaExtensions[] = {"jpg", "png", "gif", "wav", "mp3", "ogg"};
 
+// A transfer needs both sides chosen; the service side is checked first.
+bool bothSidesChosen(FormPort& form) {
+    if (nothingSelected(form.text(Ctl::lbPfx))) {
+        form.showMessage(QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+        return false;
+    }
+    if (nothingSelected(form.text(Ctl::lbNog))) {
+        form.showMessage(QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
+        return false;
+    }
+    return true;
+}
+
+void startTransfer(FormPort& form, int gaugeMaximum) {
+    form.setLamp(Lamp::Lime);
+    form.setGaugeRange(0, gaugeMaximum);
+    form.setGaugeProgress(0);
+    form.setGaugeVisible(true);
+}
+
 }  // namespace
 
 // ServiceRoot + script + "?Login=...&Senha=...&Pfx=..." with the labels read now, then the
@@ -123,18 +143,10 @@ static bool uploadText(FormPort& form, SharedState& state, HttpClient& http, con
 }
 
 void Mirror::btEspClick() {
-    if (nothingSelected(form_.text(Ctl::lbPfx))) {
-        form_.showMessage(QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+    if (!bothSidesChosen(form_)) {
         return;
     }
-    if (nothingSelected(form_.text(Ctl::lbNog))) {
-        form_.showMessage(QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
-        return;
-    }
-    form_.setLamp(Lamp::Lime);
-    form_.setGaugeRange(0, state_.LocalTotal + 1);
-    form_.setGaugeProgress(0);
-    form_.setGaugeVisible(true);
+    startTransfer(form_, state_.LocalTotal + 1);
 
     for (const TextStage& stage : kUploadTextStages) {
         state_.lsFiles = ListFiles(state_.AdvDir + QStringLiteral("*.") + stage.extension);
@@ -200,19 +212,11 @@ static bool saveTransfer(FormPort& form, SharedState& state, const QByteArray& b
 }
 
 void Mirror::btDowClick() {
-    if (nothingSelected(form_.text(Ctl::lbPfx))) {
-        form_.showMessage(QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+    if (!bothSidesChosen(form_)) {
         return;
     }
-    if (nothingSelected(form_.text(Ctl::lbNog))) {
-        form_.showMessage(QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
-        return;
-    }
-    form_.setLamp(Lamp::Lime);
     // The range never drops below one step, so the gauge can't be empty or inverted.
-    form_.setGaugeRange(0, std::max(state_.ServerTotal + 1, 1));
-    form_.setGaugeProgress(0);
-    form_.setGaugeVisible(true);
+    startTransfer(form_, std::max(state_.ServerTotal + 1, 1));
 
     for (std::size_t s = 0; s < std::size(kDownloadTextStages); ++s) {
         const TextStage& stage = kDownloadTextStages[s];
