@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+
+// Prints the monotonic clock (nanoseconds) once the watched window's first paint is done,
+// then ends the event loop. The stamp is queued from the window's first paint event, so it
+// runs after that whole repaint (children included) has been drawn and flushed. The clock is
+// the system-wide CLOCK_MONOTONIC, so the launcher can subtract the moment it started us.
+class FirstPaint : public QObject {
+  public:
+    explicit FirstPaint(QWidget* window) : window_(window) { window->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QMetaObject::invokeMethod(this, &FirstPaint::stamp, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void stamp() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("painted %lld\n",
+                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+
+    QWidget* window_;
+    bool seen_ = false;
+};

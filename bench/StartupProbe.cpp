@@ -1,0 +1,31 @@
+// Start-up probe: builds and shows the program's main window the way main() does (or, for
+// the reference, a bare frameless 870 x 520 window) and prints the moment its first paint
+// is done.
+#include <QApplication>
+
+#include "FirstPaint.h"
+
+#ifdef BENCH_BARE_WINDOW
+#include <QWidget>
+#else
+#include "app/TForm1.h"
+#include "service/ServiceAddress.h"
+#endif
+
+int main(int argc, char* argv[]) {
+#ifndef BENCH_BARE_WINDOW
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+#endif
+    QApplication app(argc, argv);
+#ifdef BENCH_BARE_WINDOW
+    QWidget form(nullptr, Qt::FramelessWindowHint);
+    form.setFixedSize(870, 520);
+    FirstPaint probe(&form);
+    form.show();
+#else
+    TForm1 form(QCoreApplication::applicationFilePath());
+    FirstPaint probe(&form);
+    form.showCentred();
+#endif
+    return app.exec();
+}
