@@ -130,6 +130,8 @@ void TestStandInCrash::killedMidUpload() {
     HttpClient http;
     const QStringList listed = splitLines(replyText(fetch(http, "velLsScp.php")));
     QVERIFY(!listed.isEmpty());
+    qInfo("killed after %lld acknowledged scripts; %lld stored", qlonglong(acknowledged.size()),
+          qlonglong(listed.size() - 1));
     QCOMPARE(listed.first(), QStringLiteral("Ok"));
     for (const QString& file : acknowledged) {
         const QString name = file.left(file.indexOf('.'));
