@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -153,21 +154,30 @@ struct HttpClient::Impl {
         const auto deadline = after(connectTimeout);
         const bool limited = connectTimeout > 0;
         std::size_t unused = 0;
+        const std::string host(target.host.constData(), std::size_t(target.host.size()));
+        error_code ec;
         tcp::resolver::results_type endpoints;
-        error_code ec = run(
-            deadline, limited,
-            [&](auto done) {
-                resolver.async_resolve(
-                    std::string(target.host.constData(), std::size_t(target.host.size())),
-                    std::to_string(target.port),
-                    [&endpoints, done](error_code e, tcp::resolver::results_type r) {
-                        endpoints = std::move(r);
-                        done(e, 0);
-                    });
-            },
-            [&] { resolver.cancel(); }, unused);
-        if (ec) {
-            fail(ec == net::error::timed_out ? kTimedOut : kConnectFailed);
+        // A numeric host needs no name lookup; the resolver would hand it to its own thread,
+        // a round trip between threads on every new connection (every POST).
+        const net::ip::address literal = net::ip::make_address(host, ec);
+        if (!ec) {
+            endpoints = tcp::resolver::results_type::create(tcp::endpoint(literal, target.port),
+                                                            host, std::to_string(target.port));
+        } else {
+            ec = run(
+                deadline, limited,
+                [&](auto done) {
+                    resolver.async_resolve(
+                        host, std::to_string(target.port),
+                        [&endpoints, done](error_code e, tcp::resolver::results_type r) {
+                            endpoints = std::move(r);
+                            done(e, 0);
+                        });
+                },
+                [&] { resolver.cancel(); }, unused);
+            if (ec) {
+                fail(ec == net::error::timed_out ? kTimedOut : kConnectFailed);
+            }
         }
         ec = run(
             deadline, limited,
@@ -211,6 +221,35 @@ struct HttpClient::Impl {
             }
             data += piece;
             size -= piece;
+        }
+    }
+
+    // The head and the small parts of the body go out gathered, up to kPiece bytes a write,
+    // so a small request is one write (one segment for the service to read) rather than one
+    // per part. Whole pieces of a large file go out straight from where they were read.
+    void sendRequest(const QByteArray& head, const MultipartBody* body) {
+        if (!body) {
+            writeAll(head.constData(), std::size_t(head.size()));
+            return;
+        }
+        std::vector<char> pending(kPiece);
+        std::size_t used = 0;
+        const auto put = [&](const char* data, std::size_t size) {
+            if (used + size > kPiece && used > 0) {
+                writeAll(pending.data(), used);
+                used = 0;
+            }
+            if (size >= kPiece) {
+                writeAll(data, size);
+                return;
+            }
+            std::copy_n(data, size, pending.data() + used);
+            used += size;
+        };
+        put(head.constData(), std::size_t(head.size()));
+        body->writeTo(put);
+        if (used > 0) {
+            writeAll(pending.data(), used);
         }
     }
 
@@ -360,11 +399,7 @@ struct HttpClient::Impl {
                     if (!reused) {
                         connect(target);
                     }
-                    writeAll(head.constData(), std::size_t(head.size()));
-                    if (body) {
-                        body->writeTo(
-                            [&](const char* data, std::size_t size) { writeAll(data, size); });
-                    }
+                    sendRequest(head, body);
                     receive(target, !isPost, deliver);
                     return;
                 } catch (const StaleConnection&) {
