@@ -1,11 +1,12 @@
 // Start-up probe: builds and shows the program's main window the way main() does (or, for
-// the reference, a bare frameless 870 x 520 window) and prints the moment its first paint
-// is done.
+// the references, a bare frameless 870 x 520 window, with or without one line of text) and
+// prints the moment its first paint is done.
 #include <QApplication>
 
 #include "FirstPaint.h"
 
 #ifdef BENCH_BARE_WINDOW
+#include <QLabel>
 #include <QWidget>
 #else
 #include "app/TForm1.h"
@@ -20,6 +21,14 @@ int main(int argc, char* argv[]) {
 #ifdef BENCH_BARE_WINDOW
     QWidget form(nullptr, Qt::FramelessWindowHint);
     form.setFixedSize(870, 520);
+#ifdef BENCH_TEXT_LINE
+    // The floor of any window that shows text: the font system starts and one font loads.
+    QLabel line(QStringLiteral("Integrador Velmora / Trevanda"), &form);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    line.setFont(font);
+    line.move(10, 10);
+#endif
     FirstPaint probe(&form);
     form.show();
 #else
