@@ -22,7 +22,13 @@
 
 namespace {
 constexpr int kClients = 8;
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers the point is memory faults, not volume: fewer rounds keep the program
+// well inside its time on two cores.
+constexpr int kRounds = 20;
+#else
 constexpr int kRounds = 50;
+#endif
 constexpr auto kLimit = std::chrono::seconds(120);
 
 struct Client {
