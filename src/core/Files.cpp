@@ -1,8 +1,8 @@
 #include "core/Files.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "core/AtomicFile.h"
 #include "core/Failure.h"
 
 QByteArray readWholeFile(const QString& path) {
@@ -19,12 +19,10 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Failure(
-            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, reason));
+void writeFileAtomically(const QString& path, const QByteArray& bytes, bool syncNow) {
+    AtomicFile file(path, syncNow);
+    if (!file.open() || !file.write(bytes.constData(), bytes.size()) || !file.commit()) {
+        throw Failure(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                          .arg(path, file.errorString()));
     }
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 // Whole-file reads and writes that fail with a Failure the user can read. Writes are atomic:
-// a write that fails leaves the old file whole and no partial file behind.
+// a write that fails leaves the old file whole and no partial file behind. `syncNow` false
+// leaves the flush to disk to the caller (see syncFileSystemOf).
 QByteArray readWholeFile(const QString& path);
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+void writeFileAtomically(const QString& path, const QByteArray& bytes, bool syncNow = true);

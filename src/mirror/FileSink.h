@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QSaveFile>
 #include <QString>
 
+#include "core/AtomicFile.h"
 #include "service/ByteSink.h"
 
 // Receives a download straight into a file that only replaces the old one on commit(), so a
 // failed or cut-off download leaves the old file whole and no partial file behind.
 class FileSink : public ByteSink {
   public:
-    explicit FileSink(const QString& path) : file_(path) {}
-    ~FileSink() override;
+    explicit FileSink(const QString& path) : file_(path, false) {}
 
-    bool open();
+    bool open() { return file_.open(); }
     void write(const char* data, std::size_t size) override;
-    bool commit();
+    bool commit() { return file_.commit(); }
 
   private:
-    QSaveFile file_;
-    bool committed_ = false;
+    AtomicFile file_;
 };

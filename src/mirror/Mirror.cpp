@@ -4,6 +4,7 @@
 
 #include "adventure/DefinitionsFile.h"
 #include "adventure/LocalAdventure.h"
+#include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files.h"
 #include "core/FormPort.h"
@@ -207,7 +208,7 @@ static bool saveTransfer(FormPort& form, SharedState& state, const QByteArray& b
         return false;
     }
     form.StepGauge();
-    writeFileAtomically(path, reply.content);
+    writeFileAtomically(path, reply.content, false);
     return true;
 }
 
@@ -217,6 +218,11 @@ void Mirror::btDowClick() {
     }
     // The range never drops below one step, so the gauge can't be empty or inverted.
     startTransfer(form_, std::max(state_.ServerTotal + 1, 1));
+    // Files are moved into place unflushed; one flush when the download ends, however it ends.
+    const struct FlushAtEnd {
+        QString folder;
+        ~FlushAtEnd() { syncFileSystemOf(folder); }
+    } flush{state_.AdvDir};
 
     for (std::size_t s = 0; s < std::size(kDownloadTextStages); ++s) {
         const TextStage& stage = kDownloadTextStages[s];
