@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/FdIo.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,18 +84,10 @@ void writeAndSync(const fs::path& path, std::string_view bytes) {
     if (fd < 0) {
         throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int saved = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(saved));
-        }
-        done += static_cast<std::size_t>(n);
+    if (!writeFully(fd, bytes.data(), bytes.size())) {
+        const int saved = errno;
+        ::close(fd);
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(saved));
     }
     if (::fsync(fd) != 0) {
         const int saved = errno;

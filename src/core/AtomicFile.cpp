@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/FdIo.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,17 +62,9 @@ bool AtomicFile::open() {
 }
 
 bool AtomicFile::write(const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, std::size_t(size));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("erro de gravação");
-            return false;
-        }
-        data += n;
-        size -= n;
+    if (!writeFully(fd_, data, std::size_t(size))) {
+        fail("erro de gravação");
+        return false;
     }
     return true;
 }

@@ -22,7 +22,10 @@ QByteArray readWholeFile(const QString& path) {
 void writeFileAtomically(const QString& path, const QByteArray& bytes, bool syncNow) {
     AtomicFile file(path, syncNow);
     if (!file.open() || !file.write(bytes.constData(), bytes.size()) || !file.commit()) {
-        throw Failure(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                          .arg(path, file.errorString()));
+        throw Failure(writeFailureText(path, file.errorString()));
     }
+}
+
+QString writeFailureText(const QString& path, const QString& reason) {
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, reason);
 }

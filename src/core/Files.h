@@ -8,3 +8,5 @@
 // leaves the flush to disk to the caller (see syncFileSystemOf).
 QByteArray readWholeFile(const QString& path);
 void writeFileAtomically(const QString& path, const QByteArray& bytes, bool syncNow = true);
+// What the user reads when `path` can't be written.
+QString writeFailureText(const QString& path, const QString& reason);

@@ -204,7 +204,7 @@ static bool saveTransfer(FormPort& form, SharedState& state, const QByteArray& b
                          const QString& path) {
     state.Memo1 = cutAtNul(body);
     const TransferReply reply = splitTransferReply(state.Memo1);
-    if (reply.status != kOk.toLatin1()) {
+    if (reply.status != "Ok") {
         return false;
     }
     form.StepGauge();

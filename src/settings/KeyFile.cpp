@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/Failure.h"
+#include "core/FdIo.h"
 
 static_assert(SecretKey::size == crypto_secretbox_KEYBYTES);
 
@@ -22,37 +23,6 @@ namespace {
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Reads exactly `size` bytes; false on a short file or an error.
-bool readAll(int fd, unsigned char* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
 }
 
 [[noreturn]] void cannotCreate(const QString& path, const QString& reason) {
@@ -81,7 +51,7 @@ bool createKeyFile(const QString& path, SecretKey& key) {
     }
     randombytes_buf(key.bytes, SecretKey::size);
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
-                         writeAll(fd, key.bytes, SecretKey::size) && ::fsync(fd) == 0;
+                         writeFully(fd, key.bytes, SecretKey::size) && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
     if (!written) {
@@ -125,7 +95,7 @@ KeyFileState readKeyFile(const QString& path, SecretKey& key, QString& reason) {
                      .arg(qlonglong(st.st_size))
                      .arg(SecretKey::size);
         state = KeyFileState::Unusable;
-    } else if (!readAll(fd, key.bytes, SecretKey::size)) {
+    } else if (!readFully(fd, key.bytes, SecretKey::size)) {
         reason = QStringLiteral("não pôde ser lida");
         state = KeyFileState::Unusable;
     }
