@@ -54,10 +54,10 @@ void TestUpload::selectionChecks() {
     QFETCH(QString, local);
     QFETCH(QString, message);
     MirrorFixture f;
-    f.form.setText(Ctl::lbPfx, prefix);
-    f.form.setText(Ctl::lbNog, local);
-    f.mirror.btEspClick();
-    QCOMPARE(f.form.text(Ctl::Msg), message);
+    f.form.prefix = prefix;
+    f.form.localName = local;
+    f.mirror.upload();
+    QCOMPARE(f.form.status, message);
     QVERIFY(f.form.lamps.isEmpty());
     QVERIFY(!f.form.gaugeVisible);
     QCOMPARE(f.server.connectionCount(), 0);
@@ -85,10 +85,10 @@ void TestUpload::scriptReply() {
     QStringList shown;
     f.form.onProcessEvents = [&] {
         ++rounds;
-        shown << f.form.text(Ctl::Msg);
+        shown << f.form.status;
     };
-    f.mirror.btEspClick();
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    f.mirror.upload();
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QCOMPARE(f.form.paintedMessages.contains(QString::fromLatin1(reply).trimmed()), !accepted);
     // Events run after an accepted script and after the definitions.
     QCOMPARE(rounds, accepted ? 2 : 1);
@@ -106,11 +106,11 @@ void TestUpload::refusalEndsOnlyItsStage() {
     f.server.enqueue(Reply::ok("Ok"));  // the definitions
     bool hiddenBeforeObjects = false;
     f.form.onProcessEvents = [&] {
-        if (f.form.text(Ctl::Msg) == QStringLiteral("Espelhando os objetos...")) {
+        if (f.form.status == QStringLiteral("Espelhando os objetos...")) {
             hiddenBeforeObjects = !f.form.gaugeVisible;
         }
     };
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(requests.size(), 3);
     QVERIFY(
@@ -121,7 +121,7 @@ void TestUpload::refusalEndsOnlyItsStage() {
     QVERIFY(f.form.paintedMessages.contains("Script recusado"));
     QVERIFY(hiddenBeforeObjects);
     QVERIFY(!f.form.gaugeVisible);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QCOMPARE(f.form.lamp(), Lamp::Maroon);
 }
 
@@ -141,7 +141,7 @@ void TestUpload::scriptNames() {
     f.put(file, "x");
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QByteArray target = requestTarget(f.server.requests().at(0).bytes);
     // A hidden file (".scp") is no plain file and is not sent.
     if (file.startsWith('.')) {
@@ -157,7 +157,7 @@ void TestUpload::textSentWithCrLf() {
     f.put("Jogo.ini", "def\n");
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(multipartTextValue(requests.at(0).bytes),
              QByteArray("um\r\ndois\r\ntres\r\nquatro\r\n\xE7"));
@@ -169,21 +169,23 @@ void TestUpload::textSentWithCrLf() {
 void TestUpload::definitionsAlwaysSent() {
     MirrorFixture f;
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     QCOMPARE(f.server.requests().size(), 1);
     QCOMPARE(requestTarget(f.server.requests().at(0).bytes), kRoot + "velPtDef.php" + kKeys);
     QCOMPARE(multipartTextValue(f.server.requests().at(0).bytes), QByteArray());
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
 }
 
 void TestUpload::definitionsRefusalShownLaterStagesRun() {
     MirrorFixture f;
     f.put("m.png", "PNG");
-    f.server.enqueue(Reply::ok(" Defini\xE7\xF5" "es recusadas \r\n"));
+    f.server.enqueue(
+        Reply::ok(" Defini\xE7\xF5"
+                  "es recusadas \r\n"));
     f.server.enqueue(Reply::ok("Arquivo recebido"));
     bool gaugeShownAfterRefusal = false;
     f.form.onProcessEvents = [&] { gaugeShownAfterRefusal = f.form.gaugeVisible; };
-    f.mirror.btEspClick();
+    f.mirror.upload();
     QVERIFY(f.form.paintedMessages.contains(QStringLiteral("Definições recusadas")));
     QVERIFY(gaugeShownAfterRefusal);
     QCOMPARE(f.server.requests().size(), 2);
@@ -198,7 +200,7 @@ void TestUpload::mediaFiles() {
     f.server.enqueue(Reply::ok("Ok"));                     // definitions
     f.server.enqueue(Reply::ok("Recebido foto.jpg\r\n"));  // jpg stage comes first
     f.server.enqueue(Reply::ok("  erro no som  "));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requestTarget(requests.at(1).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=foto.jpg");
@@ -213,7 +215,7 @@ void TestUpload::mediaFiles() {
     QVERIFY(f.form.paintedMessages.contains("Fazendo upload, aguarde..."));
     QVERIFY(f.form.paintedMessages.contains("Espelhando os arquivos wav..."));
     QCOMPARE(f.form.gaugeSteps, 3);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QVERIFY(f.form.lamps.count(Lamp::Red) == 2);
     QCOMPARE(f.form.lamp(), Lamp::Maroon);
 }
@@ -224,7 +226,7 @@ void TestUpload::gaugeRangeFromLocalTotal() {
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok"));
     f.state.LocalTotal = 0;
-    f.mirror.btEspClick();
+    f.mirror.upload();
     QCOMPARE(f.form.gaugeMin, 0);
     QCOMPARE(f.form.gaugeMax, 1);
     QCOMPARE(f.form.gaugeProgress, 1);
@@ -235,9 +237,9 @@ void TestUpload::missingDefinitionsEndsUpload() {
     MirrorFixture f;
     f.put("m.png", "PNG");
     QVERIFY(QFile::remove(f.advDir() + "Jogo.ini"));
-    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.btEspClick());
+    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.upload());
     QCOMPARE(f.server.connectionCount(), 0);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Espelhando as definições..."));
+    QCOMPARE(f.form.status, QStringLiteral("Espelhando as definições..."));
     QCOMPARE(f.form.lamp(), Lamp::Lime);
     QVERIFY(f.form.gaugeVisible);
 }
