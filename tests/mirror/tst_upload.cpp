@@ -195,28 +195,48 @@ void TestUpload::definitionsRefusalShownLaterStagesRun() {
 void TestUpload::mediaFiles() {
     MirrorFixture f;
     const QByteArray sound("RIFF\0\0\0\0WAVE\xFF\x00\x01", 15);
+    // Names in the reverse of the stage order, so neither the listing nor the names set it.
+    f.put("a.ogg", "OGG");
+    f.put("b.mp3", "MP3");
     f.put("tema.wav", sound);
+    f.put("c.gif", "GIF");
+    f.put("d.png", "PNG");
     f.put("foto.jpg", "JPG");
-    f.server.enqueue(Reply::ok("Ok"));                     // definitions
-    f.server.enqueue(Reply::ok("Recebido foto.jpg\r\n"));  // jpg stage comes first
+    f.server.enqueue(Reply::ok("Ok"));  // definitions
+    f.server.enqueue(Reply::ok("Recebido foto.jpg\r\n"));
+    f.server.enqueue(Reply::ok("Recebido d.png"));
+    f.server.enqueue(Reply::ok("Recebido c.gif"));
     f.server.enqueue(Reply::ok("  erro no som  "));
+    f.server.enqueue(Reply::ok("Recebido b.mp3"));
+    f.server.enqueue(Reply::ok("Recebido a.ogg"));
     f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
-    QCOMPARE(requests.size(), 3);
-    QCOMPARE(requestTarget(requests.at(1).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=foto.jpg");
-    QCOMPARE(requestTarget(requests.at(2).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=tema.wav");
-    const QByteArray soundBody = requestBody(requests.at(2).bytes);
+    QCOMPARE(requests.size(), 7);
+    const QList<QByteArray> mediaOrder{"foto.jpg", "d.png", "c.gif", "tema.wav", "b.mp3", "a.ogg"};
+    for (int i = 0; i < mediaOrder.size(); ++i) {
+        QCOMPARE(requestTarget(requests.at(i + 1).bytes),
+                 kRoot + "velPtImg.php" + kKeys + "&Arq=" + mediaOrder.at(i));
+    }
+    const QByteArray soundBody = requestBody(requests.at(4).bytes);
     const QByteArray path = (f.advDir() + "tema.wav").toLocal8Bit();
     QVERIFY(soundBody.contains("Content-Disposition: form-data; name=\"Img\"; filename=\"" + path +
                                "\"\r\nContent-Type: image/jpg\r\n"
                                "Content-Transfer-Encoding: binary\r\n\r\n" +
                                sound + "\r\n--"));
+    // Each stage's text shows before its file, in the stage order.
+    qsizetype from = 0;
+    for (const char* stage : {"jpg", "png", "gif", "wav", "mp3", "ogg"}) {
+        const QString text =
+            QStringLiteral("Espelhando os arquivos %1...").arg(QLatin1String(stage));
+        from = f.form.paintedMessages.indexOf(text, from);
+        QVERIFY2(from >= 0, qPrintable(text));
+        QCOMPARE(f.form.paintedMessages.value(from + 1),
+                 QStringLiteral("Fazendo upload, aguarde..."));
+    }
     // Media replies are shown untrimmed and never judged; every media file steps the gauge.
-    QVERIFY(f.form.paintedMessages.contains("Fazendo upload, aguarde..."));
-    QVERIFY(f.form.paintedMessages.contains("Espelhando os arquivos wav..."));
-    QCOMPARE(f.form.gaugeSteps, 3);
+    QCOMPARE(f.form.gaugeSteps, 7);
     QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
-    QVERIFY(f.form.lamps.count(Lamp::Red) == 2);
+    QVERIFY(f.form.lamps.count(Lamp::Red) == 6);
     QCOMPARE(f.form.lamp(), Lamp::Maroon);
 }
 
