@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     // The per-user configuration folder is ~/.config/integrador whatever the file is called,
     // and the desktop matches the window to its menu entry and icon.
     QCoreApplication::setApplicationName(QStringLiteral("integrador"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Integrador"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.integrador"));
     QApplication app(argc, argv);
 
     const VelmoraChoice folder = chooseFolder(arguments);

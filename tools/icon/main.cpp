@@ -9,11 +9,10 @@
 
 // The menu icon at the usual hicolor sizes, cut from the opening picture: the castle and the moon
 // in the evening sky, in the window's navy frame with its gold rule.
-// usage: integrador-icon OUT_DIR SIZE...   (writes OUT_DIR/hicolor/NxN/apps/NAME.png)
+// usage: integrador-icon OUT_DIR NAME SIZE...   (writes OUT_DIR/hicolor/NxN/apps/NAME.png)
 
 namespace {
 
-const char* const kIconName = "org.velmora.Integrador";
 constexpr int kMaster = 256;
 
 QImage master() {
@@ -52,7 +51,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QList<int> sizes;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 3; i < argc; ++i) {
         bool number = false;
         const int size = QByteArray(argv[i]).toInt(&number);
         if (!number || size < 1 || size > kMaster) {
@@ -62,7 +61,7 @@ int main(int argc, char* argv[]) {
         sizes << size;
     }
     if (sizes.isEmpty()) {
-        std::fprintf(stderr, "usage: integrador-icon OUT_DIR SIZE... (1 to %d)\n", kMaster);
+        std::fprintf(stderr, "usage: integrador-icon OUT_DIR NAME SIZE... (1 to %d)\n", kMaster);
         return 2;
     }
     const QImage icon = master();
@@ -70,7 +69,7 @@ int main(int argc, char* argv[]) {
         const QString dir =
             QStringLiteral("%1/hicolor/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
         const QString file =
-            dir + QLatin1Char('/') + QLatin1String(kIconName) + QStringLiteral(".png");
+            dir + QLatin1Char('/') + QString::fromLocal8Bit(argv[2]) + QStringLiteral(".png");
         const QImage scaled = size == kMaster ? icon
                                               : icon.scaled(size, size, Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation);
