@@ -100,8 +100,9 @@ OptionValue optionValue(const QStringList& arguments) {
 }
 
 std::optional<QString> readRemembered(const QString& file) {
+    // A pipe or a device there would stall the start or feed it without end.
     QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
     const QByteArray bytes = in.read(kMaxRememberedBytes + 1);

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@ class TestVelmoraFolder : public QObject {
     void choice_data();
     void choice();
     void answerThatCannotBeRememberedStillOpens();
+    void rememberedPipeIsNotWaitedOn();
 };
 
 namespace {
@@ -47,6 +49,19 @@ struct Place {
         return text;
     }
 };
+
+// The program in a folder its user can't write, nothing else given.
+VelmoraSources installed(const Place& place) {
+    VelmoraSources sources;
+    sources.arguments = QStringList{place.program};
+    sources.programPath = place.program;
+    sources.rememberedFile = place.rememberedFile;
+    const QString programDir = QDir::cleanPath(place.expand(QStringLiteral("@PROG")));
+    sources.writable = [programDir](const QString& folder) {
+        return QDir::cleanPath(folder) != programDir;
+    };
+    return sources;
+}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -226,14 +241,9 @@ void TestVelmoraFolder::choice() {
 
 void TestVelmoraFolder::answerThatCannotBeRememberedStillOpens() {
     Place place;
-    VelmoraSources sources;
-    sources.arguments = QStringList{place.program};
-    sources.programPath = place.program;
+    VelmoraSources sources = installed(place);
     // The configuration folder would have to be made inside a plain file.
     sources.rememberedFile = place.expand(QStringLiteral("@FILE/integrador/velmora-folder"));
-    sources.writable = [&](const QString& folder) {
-        return QDir::cleanPath(folder) != QDir::cleanPath(place.expand(QStringLiteral("@PROG")));
-    };
     sources.askFolder = [&]() -> std::optional<QString> {
         return place.expand(QStringLiteral("@V"));
     };
@@ -244,6 +254,22 @@ void TestVelmoraFolder::answerThatCannotBeRememberedStillOpens() {
     QCOMPARE(choice.programPath, place.expand(QStringLiteral("@V/integrador.bin")));
     QVERIFY(!choice.warning.isEmpty());
     QCOMPARE(QFileInfo(place.expand(QStringLiteral("@FILE"))).size(), 0);
+}
+
+void TestVelmoraFolder::rememberedPipeIsNotWaitedOn() {
+    Place place;
+    QVERIFY(QDir().mkpath(QFileInfo(place.rememberedFile).absolutePath()));
+    // Nobody ever writes into it: opening it to read would wait for ever.
+    QCOMPARE(::mkfifo(QFile::encodeName(place.rememberedFile).constData(), 0600), 0);
+    VelmoraSources sources = installed(place);
+    int questions = 0;
+    sources.askFolder = [&]() -> std::optional<QString> {
+        ++questions;
+        return std::nullopt;
+    };
+
+    QCOMPARE(chooseVelmoraFolder(sources).outcome, Outcome::Cancelled);
+    QCOMPARE(questions, 1);
 }
 
 QTEST_GUILESS_MAIN(TestVelmoraFolder)
