@@ -1,29 +1,87 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "app/TForm1.h"
+#include "app/VelmoraFolder.h"
 #include "service/ServiceAddress.h"
+
+namespace {
+
+std::optional<QString> environment(const char* name) {
+    if (!qEnvironmentVariableIsSet(name)) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable(name);
+}
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "integrador: %s\n", text.toLocal8Bit().constData());
+}
+
+VelmoraChoice chooseFolder(const QStringList& arguments) {
+    VelmoraSources sources;
+    sources.arguments = arguments;
+    sources.programPath = QCoreApplication::applicationFilePath();
+    sources.variable = environment("VELMORA_DIR");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty()) {
+        sources.rememberedFile = config + QStringLiteral("/velmora-folder");
+    }
+    sources.writable = [](const QString& folder) { return QFileInfo(folder).isWritable(); };
+    sources.askFolder = []() -> std::optional<QString> {
+        const QString folder = QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("Escolha a pasta Velmora"), QDir::homePath());
+        if (folder.isEmpty()) {
+            return std::nullopt;
+        }
+        return folder;
+    };
+    return chooseVelmoraFolder(sources);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    std::optional<QString> environment;
-    if (qEnvironmentVariableIsSet("TREVANDA_SITE_ROOT")) {
-        environment = qEnvironmentVariable("TREVANDA_SITE_ROOT");
-    }
-    const SiteRootChoice choice = chooseSiteRoot(arguments, environment);
+    const SiteRootChoice choice = chooseSiteRoot(arguments, environment("TREVANDA_SITE_ROOT"));
     if (!choice.error.isEmpty()) {
-        std::fprintf(stderr, "integrador: %s\n", choice.error.toLocal8Bit().constData());
+        complain(choice.error);
         return 2;
     }
     setSiteRoot(choice.siteRoot);
 
+    // The per-user configuration folder is ~/.config/integrador whatever the file is called,
+    // and the desktop matches the window to its menu entry and icon.
+    QCoreApplication::setApplicationName(QStringLiteral("integrador"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.integrador"));
     QApplication app(argc, argv);
-    TForm1 form(QCoreApplication::applicationFilePath());
+
+    const VelmoraChoice folder = chooseFolder(arguments);
+    if (!folder.warning.isEmpty()) {
+        complain(folder.warning);
+    }
+    switch (folder.outcome) {
+        case VelmoraChoice::Outcome::Chosen:
+            break;
+        case VelmoraChoice::Outcome::Cancelled:
+            complain(folder.error);
+            return 1;
+        case VelmoraChoice::Outcome::Refused:
+            complain(folder.error);
+            QMessageBox::critical(nullptr, QStringLiteral("Integrador Velmora / Trevanda"),
+                                  folder.error);
+            return 2;
+    }
+    TForm1 form(folder.programPath);
     form.showCentred();
     return app.exec();
 }
