@@ -154,7 +154,10 @@ VelmoraChoice chooseVelmoraFolder(const VelmoraSources& sources) {
         return fromFolder(kOption, *option.folder, sources);
     }
     const QString programDir = appDirOf(sources.programPath);
-    if (!programDir.isEmpty() && sources.writable(programDir)) {
+    const bool inInstallFolder =
+        !sources.installedDir.isEmpty() &&
+        QDir::cleanPath(programDir) == QDir::cleanPath(sources.installedDir);
+    if (!programDir.isEmpty() && !inInstallFolder && sources.writable(programDir)) {
         return chosen(sources.programPath);
     }
     if (sources.variable) {

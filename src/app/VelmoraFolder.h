@@ -12,8 +12,11 @@
 // else VELMORA_DIR, else the folder remembered from an earlier answer, else the desktop's
 // folder dialog, whose answer is remembered.
 struct VelmoraSources {
-    QStringList arguments;                              // the command line, program name first
-    QString programPath;                                // the running program file
+    QStringList arguments;  // the command line, program name first
+    QString programPath;    // the running program file
+    // The folder the program is installed into: a program there is installed even when its
+    // user may write the folder (root may write /usr/bin), so it never becomes the Velmora folder.
+    QString installedDir;
     std::optional<QString> variable;                    // VELMORA_DIR, when set
     QString rememberedFile;                             // keeps the last answer; empty: none
     std::function<bool(const QString&)> writable;       // may this user write in the folder?

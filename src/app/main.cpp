@@ -28,6 +28,7 @@ VelmoraChoice chooseFolder(const QStringList& arguments) {
     VelmoraSources sources;
     sources.arguments = arguments;
     sources.programPath = QCoreApplication::applicationFilePath();
+    sources.installedDir = QStringLiteral(INTEGRADOR_INSTALL_BINDIR);
     sources.variable = environment("VELMORA_DIR");
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!config.isEmpty()) {

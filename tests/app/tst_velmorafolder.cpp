@@ -18,6 +18,7 @@ class TestVelmoraFolder : public QObject {
     void choice();
     void answerThatCannotBeRememberedStillOpens();
     void rememberedPipeIsNotWaitedOn();
+    void writableInstallFolderIsNotTheVelmoraFolder();
 };
 
 namespace {
@@ -270,6 +271,19 @@ void TestVelmoraFolder::rememberedPipeIsNotWaitedOn() {
 
     QCOMPARE(chooseVelmoraFolder(sources).outcome, Outcome::Cancelled);
     QCOMPARE(questions, 1);
+}
+
+void TestVelmoraFolder::writableInstallFolderIsNotTheVelmoraFolder() {
+    Place place;
+    VelmoraSources sources = installed(place);
+    sources.writable = [](const QString&) { return true; };  // as root
+    sources.installedDir = place.expand(QStringLiteral("@PROG/"));
+    sources.variable = place.expand(QStringLiteral("@V"));
+
+    const VelmoraChoice choice = chooseVelmoraFolder(sources);
+
+    QCOMPARE(choice.outcome, Outcome::Chosen);
+    QCOMPARE(choice.programPath, place.expand(QStringLiteral("@V/integrador.bin")));
 }
 
 QTEST_GUILESS_MAIN(TestVelmoraFolder)
