@@ -207,12 +207,12 @@ class TestServerParsers : public QObject {
         QTest::addColumn<int>("port");
         QTest::addColumn<qulonglong>("maxBody");
 
-        const qulonglong twoGiB = qulonglong(2) << 30;
-        QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 8080 << twoGiB;
+        const qulonglong defaultBody = qulonglong(256) << 20;
+        QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 8080 << defaultBody;
         QTest::newRow("any free port")
-            << QStringList{"--listen", "127.0.0.1:0"} << true << "127.0.0.1" << 0 << twoGiB;
+            << QStringList{"--listen", "127.0.0.1:0"} << true << "127.0.0.1" << 0 << defaultBody;
         QTest::newRow("IPv6") << QStringList{"--listen", "[::1]:9000"} << true << "::1" << 9000
-                              << twoGiB;
+                              << defaultBody;
         QTest::newRow("small body limit")
             << QStringList{"--max-body", "1000"} << true << "127.0.0.1" << 8080 << qulonglong(1000);
         QTest::newRow("port too large")
