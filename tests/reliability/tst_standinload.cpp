@@ -201,6 +201,8 @@ void guess(quint16 port, const std::atomic<bool>& stop, int& checked, int& refus
             reply.append(piece, n);
         }
         ::close(fd);
+        // Fifty guesses a second: four times what was measured against the service.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (reply.contains("\r\n\r\nLogin ou senha")) {
             ++checked;
         } else if (reply.contains("\r\n\r\nMuitas tentativas")) {

@@ -29,6 +29,12 @@ class StandInProcess {
         process_.setProgram(QStringLiteral(TREVANDA_SERVER_BIN));
         process_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--data", dataDir} + extra);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+#if defined(__SANITIZE_ADDRESS__)
+        // Freed memory held back by the sanitizer would count as the service's own peak.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+        process_.setProcessEnvironment(env);
+#endif
         process_.start();
         if (!process_.waitForStarted(10000)) {
             return false;
@@ -63,9 +69,15 @@ class StandInProcess {
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
-    quint16 port() const { return port_; }
-    qint64 pid() const { return process_.processId(); }
-    bool running() const { return process_.state() == QProcess::Running; }
+    quint16 port() const {
+        return port_;
+    }
+    qint64 pid() const {
+        return process_.processId();
+    }
+    bool running() const {
+        return process_.state() == QProcess::Running;
+    }
 
   private:
     QProcess process_;
