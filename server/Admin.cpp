@@ -33,7 +33,8 @@ int addAccount(const ServerOptions& options, const char* password, std::string& 
         return 2;
     }
     const std::string secret = fromCommandLine(password);
-    if (login.empty() || login.size() > 16 || secret.size() > 16 || !names::loginCharsOk(login)) {
+    if (login.empty() || login.size() > names::kMaxLoginBytes ||
+        secret.size() > names::kMaxLoginBytes || !names::loginCharsOk(login)) {
         message = "login and password must have 1 to 16 characters, the login no blanks";
         return 2;
     }
@@ -44,7 +45,7 @@ int addAccount(const ServerOptions& options, const char* password, std::string& 
     }
     AccountRecord account;
     account.login = login;
-    account.passwordHash = Passwords::hash(secret);
+    account.passwordHash = Passwords().hash(secret);
     account.email = fromCommandLine(options.email);
     account.name = underscored(fromCommandLine(options.fullName));
     account.vip = win1252("Não");

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <filesystem>
+#include "OpenFile.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@ struct ServiceRequest {
     std::string rawTarget;  // exactly as it came: blanks and bytes above 127 unencoded
     std::string contentType;
     std::string_view body;
+    std::string peer;  // the client's address
 };
 
 // One reply: a body in memory, or a stored file sent as it is.
@@ -17,7 +20,7 @@ struct ServiceReply {
     unsigned status = 200;
     std::string contentType;
     std::string body;
-    std::filesystem::path file;  // when set, the body is this file's bytes
+    std::shared_ptr<const OpenFile> file;  // when set, the body is this file's bytes
 };
 
 inline constexpr std::string_view kTextType = "text/plain; charset=windows-1252";

@@ -1,23 +1,32 @@
 #pragma once
 
+#include "HttpSession.h"
 #include "Service.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <atomic>
-#include <cstdint>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+struct ServerLimits {
+    std::size_t maxConnections = 256;
+    std::size_t maxPerAddress = 32;
+    ReaderLimits reader;
+};
+
 // The service on HTTP/1.1: one thread per connection (each with its own io_context, so every
 // read and write has a deadline), keep-alive as HTTP/1.1 and HTTP/1.0 "keep-alive" ask.
+// When full, overall or for one client address, the connection that waited longest between
+// requests makes room; with none waiting, the newcomer gets a 503.
 class HttpServer {
   public:
-    HttpServer(Service& service, std::uint64_t maxBody);
+    HttpServer(Service& service, ServerLimits limits);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -29,21 +38,23 @@ class HttpServer {
     // From any thread, any number of times.
     void stop();
 
-    struct Connection;
-
   private:
+    struct Running {
+        std::shared_ptr<HttpSession> session;
+        std::thread thread;
+    };
     void acceptNext();
+    void admit(boost::asio::ip::tcp::socket socket);
+    bool makeRoom(const std::string& peer);
+    void refuse(boost::asio::ip::tcp::socket socket);
     void reapFinished();
 
     Service& service_;
-    std::uint64_t maxBody_;
+    ServerLimits limits_;
     boost::asio::io_context ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
-    struct Running {
-        std::shared_ptr<Connection> connection;
-        std::thread thread;
-    };
     std::list<Running> running_;
+    std::size_t refusing_ = 0;  // 503 replies on their way; only the acceptor's thread
 };

@@ -40,4 +40,14 @@ inline constexpr std::string_view tooLarge = "Arquivo grande demais para o servi
 inline constexpr std::string_view notFound = "Página não encontrada!";
 inline constexpr std::string_view badMethod = "Método não aceito para este endereço!";
 inline constexpr std::string_view serverError = "Erro interno do serviço. Tente mais tarde.";
+inline constexpr std::string_view busy =
+    "Serviço ocupado no momento. Tente novamente em instantes.";
+inline constexpr std::string_view tooManyFailures =
+    "Muitas tentativas de login sem sucesso! Aguarde alguns minutos e tente de novo.";
+inline constexpr std::string_view nameTooLong =
+    "Nome longo demais: não caberia como nome de arquivo no disco!";
+inline constexpr std::string_view fieldTooLong =
+    "Nome, e-mail e nome do adventure devem ter no máximo 255 caracteres!";
+inline constexpr std::string_view badTransferCoding =
+    "Codificação de transferência não aceita por este serviço!";
 }  // namespace msg

@@ -85,47 +85,68 @@ std::optional<std::string> multipartBoundary(std::string_view contentType) {
     return std::nullopt;
 }
 
-std::optional<std::vector<FormField>> parseMultipart(std::string_view body,
-                                                     std::string_view boundary) {
-    if (boundary.empty()) {
-        return std::nullopt;
-    }
-    const std::string opening = "--" + std::string(boundary);
-    const std::string delimiter = "\r\n" + opening;
+namespace {
 
-    // The first delimiter opens the body, or follows a preamble line.
-    std::size_t pos;
-    if (body.substr(0, opening.size()) == opening) {
-        pos = opening.size();
-    } else {
-        const auto at = body.find(delimiter);
-        if (at == std::string_view::npos) {
-            return std::nullopt;
+// Walks the parts of a body one at a time, so a caller can stop at the part it needs.
+class PartReader {
+  public:
+    PartReader(std::string_view body, std::string_view boundary)
+        : body_(body), delimiter_("\r\n--" + std::string(boundary)) {
+        if (boundary.empty()) {
+            return;
         }
-        pos = at + delimiter.size();
+        // The first delimiter opens the body, or follows a preamble line.
+        const std::string_view opening = std::string_view(delimiter_).substr(2);
+        if (body_.substr(0, opening.size()) == opening) {
+            pos_ = opening.size();
+            good_ = true;
+        } else if (const auto at = body_.find(delimiter_); at != std::string_view::npos) {
+            pos_ = at + delimiter_.size();
+            good_ = true;
+        }
     }
 
-    std::vector<FormField> fields;
-    while (true) {
+    // False at a malformed part; true with `field` empty at the closing delimiter.
+    bool next(std::optional<FormField>& field) {
+        field.reset();
+        if (!good_) {
+            return false;
+        }
         // After a delimiter: "--" closes the body, CR LF opens a part.
-        if (body.substr(pos, 2) == "--") {
-            return fields;
+        if (body_.substr(pos_, 2) == "--") {
+            return true;
         }
-        while (pos < body.size() && (body[pos] == ' ' || body[pos] == '\t')) {
-            ++pos;
+        while (pos_ < body_.size() && (body_[pos_] == ' ' || body_[pos_] == '\t')) {
+            ++pos_;
         }
-        if (body.substr(pos, 2) != "\r\n") {
-            return std::nullopt;
+        good_ = false;
+        if (body_.substr(pos_, 2) != "\r\n") {
+            return false;
         }
-        pos += 2;
-
-        const auto headersEnd = body.find("\r\n\r\n", pos - 2);
+        pos_ += 2;
+        const auto headersEnd = body_.find("\r\n\r\n", pos_ - 2);
         if (headersEnd == std::string_view::npos) {
-            return std::nullopt;
+            return false;
         }
-        FormField field;
+        FormField part;
+        if (!readHeaders(body_.substr(pos_, headersEnd > pos_ ? headersEnd - pos_ : 0), part)) {
+            return false;
+        }
+        const std::size_t dataStart = headersEnd + 4;
+        const auto dataEnd = body_.find(delimiter_, dataStart);
+        if (dataEnd == std::string_view::npos) {
+            return false;
+        }
+        part.data = body_.substr(dataStart, dataEnd - dataStart);
+        pos_ = dataEnd + delimiter_.size();
+        good_ = true;
+        field = std::move(part);
+        return true;
+    }
+
+  private:
+    static bool readHeaders(std::string_view headers, FormField& field) {
         bool hasDisposition = false;
-        std::string_view headers = body.substr(pos, headersEnd > pos ? headersEnd - pos : 0);
         while (!headers.empty()) {
             const auto eol = headers.find("\r\n");
             const std::string_view line = headers.substr(0, eol);
@@ -136,7 +157,7 @@ std::optional<std::vector<FormField>> parseMultipart(std::string_view body,
                 if (equalsIgnoringCase(headerName, "Content-Disposition")) {
                     const auto name = dispositionValue(value, "name=", false);
                     if (!name) {
-                        return std::nullopt;
+                        return false;
                     }
                     hasDisposition = true;
                     field.name = *name;
@@ -153,25 +174,42 @@ std::optional<std::vector<FormField>> parseMultipart(std::string_view body,
             }
             headers.remove_prefix(eol + 2);
         }
-        if (!hasDisposition) {
-            return std::nullopt;
-        }
-        const std::size_t dataStart = headersEnd + 4;
-        const auto dataEnd = body.find(delimiter, dataStart);
-        if (dataEnd == std::string_view::npos) {
-            return std::nullopt;
-        }
-        field.data = body.substr(dataStart, dataEnd - dataStart);
-        fields.push_back(std::move(field));
-        pos = dataEnd + delimiter.size();
+        return hasDisposition;
     }
+
+    std::string_view body_;
+    std::string delimiter_;
+    std::size_t pos_ = 0;
+    bool good_ = false;
+};
+
+}  // namespace
+
+std::optional<std::vector<FormField>> parseMultipart(std::string_view body,
+                                                     std::string_view boundary) {
+    PartReader reader(body, boundary);
+    std::vector<FormField> fields;
+    std::optional<FormField> field;
+    while (reader.next(field)) {
+        if (!field) {
+            return fields;
+        }
+        if (fields.size() == kMaxFormParts) {
+            return std::nullopt;
+        }
+        fields.push_back(std::move(*field));
+    }
+    return std::nullopt;
 }
 
-const FormField* findField(const std::vector<FormField>& fields, std::string_view name) {
-    for (const auto& field : fields) {
-        if (field.name == name) {
-            return &field;
+std::optional<FormField> findFormField(std::string_view body, std::string_view boundary,
+                                       std::string_view name) {
+    PartReader reader(body, boundary);
+    std::optional<FormField> field;
+    for (std::size_t part = 0; part < kMaxFormParts && reader.next(field) && field; ++part) {
+        if (field->name == name) {
+            return field;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }

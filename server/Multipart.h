@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ struct FormField {
 // type is another or has no boundary.
 std::optional<std::string> multipartBoundary(std::string_view contentType);
 
+// A client sends one field per request; a body of more parts than this is refused.
+inline constexpr std::size_t kMaxFormParts = 32;
+
 // Splits a body into its fields. Nothing when the body is malformed: no opening delimiter,
-// a part without its header block, a missing closing delimiter (a truncated body).
+// a part without its header block, a missing closing delimiter (a truncated body), or more
+// than kMaxFormParts parts.
 std::optional<std::vector<FormField>> parseMultipart(std::string_view body,
                                                      std::string_view boundary);
 
-// The first field of that name, or null.
-const FormField* findField(const std::vector<FormField>& fields, std::string_view name);
+// The first field of that name, read no further than it: nothing when the body is malformed
+// before it, or it isn't among the first kMaxFormParts parts.
+std::optional<FormField> findFormField(std::string_view body, std::string_view boundary,
+                                       std::string_view name);

@@ -50,6 +50,17 @@ bool plainFileName(std::string_view name) {
     return true;
 }
 
+bool fitsFileName(std::string_view name, std::size_t extra) {
+    std::size_t bytes = extra;
+    for (const char c : name) {
+        // Windows-1252 0x80-0x9F become characters of up to 3 UTF-8 bytes, the rest above
+        // 0x9F of 2; counting the most keeps the rule simple and on the safe side.
+        const auto u = static_cast<unsigned char>(c);
+        bytes += u < 0x80 ? 1 : u < 0xA0 ? 3 : 2;
+    }
+    return bytes <= kMaxFileNameBytes;
+}
+
 bool prefixLengthOk(std::string_view prefix) {
     return prefix.size() >= 3 && prefix.size() <= 6;
 }

@@ -4,6 +4,20 @@
 
 #include <stdexcept>
 
+namespace {
+// Holds one of the few turns for as long as it lives.
+class Turn {
+  public:
+    explicit Turn(std::counting_semaphore<2>& turns) : turns_(turns) { turns_.acquire(); }
+    ~Turn() { turns_.release(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+  private:
+    std::counting_semaphore<2>& turns_;
+};
+}  // namespace
+
 Passwords::Passwords() {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium failed to start");
@@ -13,10 +27,8 @@ Passwords::Passwords() {
 }
 
 std::string Passwords::hash(std::string_view password) {
-    if (sodium_init() < 0) {
-        throw std::runtime_error("libsodium failed to start");
-    }
     char out[crypto_pwhash_STRBYTES];
+    const Turn turn(turns_);
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw std::runtime_error("out of memory while hashing a password");
@@ -41,9 +53,28 @@ std::string Passwords::digest(std::string_view login, std::string_view password)
     return std::string(reinterpret_cast<const char*>(out), sizeof out);
 }
 
-bool Passwords::verify(std::string_view login, std::string_view password, const std::string& hash) {
+bool Passwords::check(const std::string& hash, std::string_view password) {
+    const std::string pw(password);
+    const Turn turn(turns_);
+    return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+}
+
+const std::string& Passwords::decoy() {
+    std::call_once(decoyOnce_, [this] {
+        unsigned char random[16];
+        randombytes_buf(random, sizeof random);
+        decoy_ = hash(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    });
+    return decoy_;
+}
+
+bool Passwords::verify(std::string_view login, std::string_view password, const std::string* hash) {
+    if (hash == nullptr) {
+        check(decoy(), password);
+        return false;
+    }
     const std::string mine = digest(login, password);
-    const std::string slot = std::string(login) + '\0' + hash;
+    const std::string slot = std::string(login) + '\0' + *hash;
     {
         std::lock_guard lock(mutex_);
         const auto it = verified_.find(slot);
@@ -52,11 +83,7 @@ bool Passwords::verify(std::string_view login, std::string_view password, const 
             return true;
         }
     }
-    const std::string pw(password);
-    checks_.acquire();
-    const bool ok = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
-    checks_.release();
-    if (!ok) {
+    if (!check(*hash, password)) {
         return false;
     }
     std::lock_guard lock(mutex_);

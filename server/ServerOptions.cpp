@@ -1,11 +1,13 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 const char* const kServerUsage =
-    "usage: trevanda-server [--listen HOST:PORT] [--data DIR] [--max-body BYTES]\n"
+    "usage: trevanda-server [--listen HOST:PORT] [--data DIR] [LIMITS]\n"
     "       trevanda-server --add-account LOGIN --name \"Full Name\" --email E [--data DIR]\n"
     "           (password from the environment variable TREVANDA_ACCOUNT_PASSWORD)\n"
     "       trevanda-server --add-adventure PFX --adventure-name NAME --owner LOGIN [--data DIR]\n"
@@ -14,7 +16,54 @@ const char* const kServerUsage =
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8080; port 0 = any free port)\n"
     "  --data DIR          data folder (default "
     "${XDG_DATA_HOME:-$HOME/.local/share}/trevanda-standin)\n"
-    "  --max-body BYTES    largest request body accepted (default 2147483648)\n";
+    "\n"
+    "Limits against clients that misbehave (whole numbers, at least 1):\n"
+    "  --max-body BYTES          largest upload body (default 268435456, 256 MiB)\n"
+    "  --max-connections N       connections served at once (default 256); when full, the\n"
+    "                            connection idle longest between requests is closed, else\n"
+    "                            the newcomer gets a 503\n"
+    "  --max-per-address N       connections at once from one client address (default 32)\n"
+    "  --head-timeout SECONDS    time for a whole request head (default 10)\n"
+    "  --idle-timeout SECONDS    longest wait for a kept connection's next request and for\n"
+    "                            each piece of a body or a reply (default 30)\n"
+    "  --login-failures N        failed logins allowed per login within the window\n"
+    "                            (default 5); past it, the addresses that failed on that\n"
+    "                            login are refused without a check\n"
+    "  --address-failures N      failed logins allowed per client address within the window\n"
+    "                            (default 20); past it, that address is refused\n"
+    "  --failure-window SECONDS  how long a failed login counts (default 300)\n";
+
+namespace {
+// A whole number of at least 1 and at most `most`; false when the text is anything else.
+bool positiveNumber(const std::string& text, std::uint64_t most, std::uint64_t& value) {
+    std::uint64_t parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc{} || end != text.data() + text.size() || parsed == 0 || parsed > most) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+struct Limit {
+    std::string_view option;
+    std::uint64_t ServerOptions::*field;
+    std::uint64_t most;
+    const char* wants;
+};
+
+constexpr std::uint64_t kDay = 24 * 3600;
+const Limit kLimits[] = {
+    {"--max-body", &ServerOptions::maxBody, std::uint64_t{1} << 40, "a positive number of bytes"},
+    {"--max-connections", &ServerOptions::maxConnections, 100000, "a number from 1 to 100000"},
+    {"--max-per-address", &ServerOptions::maxPerAddress, 100000, "a number from 1 to 100000"},
+    {"--head-timeout", &ServerOptions::headTimeout, kDay, "seconds, from 1 to 86400"},
+    {"--idle-timeout", &ServerOptions::idleTimeout, kDay, "seconds, from 1 to 86400"},
+    {"--login-failures", &ServerOptions::loginFailures, 1000000, "a number from 1 to 1000000"},
+    {"--address-failures", &ServerOptions::addressFailures, 1000000, "a number from 1 to 1000000"},
+    {"--failure-window", &ServerOptions::failureWindow, kDay, "seconds, from 1 to 86400"},
+};
+}  // namespace
 
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -71,15 +120,13 @@ std::optional<ServerOptions> parseServerOptions(int argc, const char* const* arg
             }
         } else if (arg == "--data") {
             options.data = value;
-        } else if (arg == "--max-body") {
-            std::uint64_t bytes = 0;
-            const auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), bytes);
-            if (ec != std::errc{} || end != value.data() + value.size() || bytes == 0) {
-                error = "--max-body wants a positive number of bytes";
+        } else if (const auto limit = std::find_if(std::begin(kLimits), std::end(kLimits),
+                                                   [&](const Limit& l) { return l.option == arg; });
+                   limit != std::end(kLimits)) {
+            if (!positiveNumber(value, limit->most, options.*(limit->field))) {
+                error = std::string(arg) + " wants " + limit->wants;
                 return std::nullopt;
             }
-            options.maxBody = bytes;
         } else if (arg == "--add-account") {
             addAccount = true;
             options.login = value;

@@ -12,7 +12,15 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 8080;
     std::string data;  // empty until defaulted from the environment
-    std::uint64_t maxBody = std::uint64_t{2} << 30;
+    // Large enough for the largest file an adventure holds: a long uncompressed sound.
+    std::uint64_t maxBody = std::uint64_t{256} << 20;
+    std::uint64_t maxConnections = 256;
+    std::uint64_t maxPerAddress = 32;
+    std::uint64_t headTimeout = 10;  // seconds
+    std::uint64_t idleTimeout = 30;  // seconds
+    std::uint64_t loginFailures = 5;
+    std::uint64_t addressFailures = 20;
+    std::uint64_t failureWindow = 300;  // seconds
 
     // --add-account LOGIN --name NAME --email E; --block-account / --unblock-account LOGIN
     std::string login;

@@ -6,6 +6,7 @@
 #include "Names.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -22,6 +23,41 @@ std::string okLines(const std::vector<std::string>& lines) {
         body += "\r\n";
     }
     return body;
+}
+
+// Bodies of requests other than uploads: none is expected, a small one is tolerated.
+constexpr std::uint64_t kSmallBody = 16 * 1024;
+
+struct Script {
+    std::string_view name;
+    bool post;
+    bool needsLogin;
+    bool needsPrefix;
+};
+
+const Script* findScript(std::string_view name) {
+    static constexpr std::array<Script, 14> kScripts = {{
+        {"velLog.php", false, true, false},
+        {"velList.php", false, true, false},
+        {"velNwUsr.php", false, false, false},
+        {"vebNwAdv.php", false, true, false},
+        {"velLsScp.php", false, true, true},
+        {"velLsObj.php", false, true, true},
+        {"velLsArq.php", false, true, true},
+        {"velGtScp.php", false, true, true},
+        {"velGtObj.php", false, true, true},
+        {"velGtDef.php", false, true, true},
+        {"velPtScp.php", true, true, true},
+        {"velPtObj.php", true, true, true},
+        {"velPtDef.php", true, true, true},
+        {"velPtImg.php", true, true, true},
+    }};
+    for (const auto& s : kScripts) {
+        if (s.name == name) {
+            return &s;
+        }
+    }
+    return nullptr;
 }
 
 std::string underscored(std::string text) {
@@ -49,6 +85,41 @@ ServiceReply Service::badRequest(std::string_view text) {
 
 ServiceReply Service::tooLarge() {
     return textReply(win1252(msg::tooLarge), 413);
+}
+
+Service::Service(Storage& storage, Limits limits)
+    : storage_(storage), limits_(limits), throttle_(limits.logins) {}
+
+Admission Service::admit(const ServiceRequest& head) {
+    Admission admission;
+    admission.bodyLimit = kSmallBody;
+    try {
+        const RequestTarget target = parseTarget(head.rawTarget);
+        const std::string& path = target.path;
+        const bool isScript = path.starts_with(kScriptFolder) && path.ends_with(".php");
+        const Script* found = isScript ? findScript(path.substr(kScriptFolder.size())) : nullptr;
+        if (isScript && found == nullptr) {
+            admission.refusal = textReply(win1252(msg::notFound), 404);
+        } else if (head.method != (found != nullptr && found->post ? "POST" : "GET")) {
+            admission.refusal = textReply(win1252(msg::badMethod), 405);
+        } else if (found != nullptr && found->post) {
+            ServiceReply refusal;
+            const auto caller = authorise(target, head.peer, true, refusal);
+            if (!caller) {
+                admission.refusal = std::move(refusal);
+            } else if (caller->account.blocked) {
+                admission.refusal = textReply(win1252(msg::blocked));
+            } else if (!namesOk(std::string(found->name), target, *caller->adventure, refusal)) {
+                admission.refusal = std::move(refusal);
+            } else {
+                admission.bodyLimit = limits_.maxBody;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "trevanda-server: %s\n", error.what());
+        admission.refusal = textReply(win1252(msg::serverError), 500);
+    }
+    return admission;
 }
 
 ServiceReply Service::handle(const ServiceRequest& request) {
@@ -89,34 +160,7 @@ ServiceReply Service::handle(const ServiceRequest& request) {
 
 ServiceReply Service::script(const std::string& name, const ServiceRequest& request,
                              const RequestTarget& target) {
-    struct Script {
-        std::string_view name;
-        bool post;
-        bool needsLogin;
-        bool needsPrefix;
-    };
-    static constexpr std::array<Script, 14> kScripts = {{
-        {"velLog.php", false, true, false},
-        {"velList.php", false, true, false},
-        {"velNwUsr.php", false, false, false},
-        {"vebNwAdv.php", false, true, false},
-        {"velLsScp.php", false, true, true},
-        {"velLsObj.php", false, true, true},
-        {"velLsArq.php", false, true, true},
-        {"velGtScp.php", false, true, true},
-        {"velGtObj.php", false, true, true},
-        {"velGtDef.php", false, true, true},
-        {"velPtScp.php", true, true, true},
-        {"velPtObj.php", true, true, true},
-        {"velPtDef.php", true, true, true},
-        {"velPtImg.php", true, true, true},
-    }};
-    const Script* found = nullptr;
-    for (const auto& s : kScripts) {
-        if (s.name == name) {
-            found = &s;
-        }
-    }
+    const Script* found = findScript(name);
     if (found == nullptr) {
         return textReply(win1252(msg::notFound), 404);
     }
@@ -127,7 +171,7 @@ ServiceReply Service::script(const std::string& name, const ServiceRequest& requ
         return newAccount(target);
     }
     ServiceReply refusal;
-    const auto caller = authorise(target, found->needsPrefix, refusal);
+    const auto caller = authorise(target, request.peer, found->needsPrefix, refusal);
     if (!caller) {
         return refusal;
     }
@@ -173,7 +217,8 @@ ServiceReply Service::script(const std::string& name, const ServiceRequest& requ
     return putMedia(*caller, target.key("Arq"), request);
 }
 
-std::optional<Service::Caller> Service::authorise(const RequestTarget& target, bool needsPrefix,
+std::optional<Service::Caller> Service::authorise(const RequestTarget& target,
+                                                  const std::string& peer, bool needsPrefix,
                                                   ServiceReply& refusal) {
     const std::string* login = target.key("Login");
     const std::string* password = target.key("Senha");
@@ -190,8 +235,17 @@ std::optional<Service::Caller> Service::authorise(const RequestTarget& target, b
         refusal = textReply(win1252(msg::missingKeys) + missing + ".");
         return std::nullopt;
     }
-    auto account = storage_.account(*login);
-    if (!account || !passwords_.verify(*login, *password, account->passwordHash)) {
+    // No login is longer; longer ones are counted as their first bytes.
+    const std::string_view counted = std::string_view(*login).substr(0, names::kMaxLoginBytes);
+    const auto now = LoginThrottle::Clock::now();
+    if (!throttle_.allowed(counted, peer, now)) {
+        refusal = textReply(win1252(msg::tooManyFailures));
+        return std::nullopt;
+    }
+    auto account = login->size() <= names::kMaxLoginBytes ? storage_.account(*login)
+                                                          : std::optional<AccountRecord>();
+    if (!passwords_.verify(*login, *password, account ? &account->passwordHash : nullptr)) {
+        throttle_.failed(counted, peer, now);
         refusal = textReply(win1252(msg::badLogin));
         return std::nullopt;
     }
@@ -246,15 +300,22 @@ ServiceReply Service::newAccount(const RequestTarget& target) {
         email->empty() || name->empty()) {
         return textReply(win1252(msg::emptyFields));
     }
-    if (login->size() > 16 || password->size() > 16) {
+    if (login->size() > names::kMaxLoginBytes || password->size() > names::kMaxLoginBytes) {
         return textReply(win1252(msg::tooLong));
     }
     if (!names::loginCharsOk(*login)) {
         return textReply(win1252(msg::badLoginChars));
     }
+    if (email->size() > names::kMaxFieldBytes || name->size() > names::kMaxFieldBytes) {
+        return textReply(win1252(msg::fieldTooLong));
+    }
+    // A taken login costs no hash.
+    if (storage_.account(*login)) {
+        return textReply(win1252(msg::loginTaken));
+    }
     AccountRecord account;
     account.login = *login;
-    account.passwordHash = Passwords::hash(*password);
+    account.passwordHash = passwords_.hash(*password);
     account.email = *email;
     account.name = underscored(*name);
     account.vip = win1252("Não");
@@ -279,6 +340,9 @@ ServiceReply Service::newAdventure(const Caller& caller, const RequestTarget& ta
     }
     if (name->empty()) {
         return textReply(win1252(msg::noAdventureName));
+    }
+    if (name->size() > names::kMaxFieldBytes) {
+        return textReply(win1252(msg::fieldTooLong));
     }
     if (!names::prefixLengthOk(*prefix)) {
         return textReply(win1252(msg::prefixLength));
@@ -322,42 +386,64 @@ ServiceReply Service::getText(const Caller& caller, TextKind kind, const std::st
 
 namespace {
 // The one form field a put needs; on failure sets a 400 reply.
-const FormField* formField(const ServiceRequest& request, std::string_view field, bool file,
-                           std::vector<FormField>& fields, ServiceReply& refusal) {
+std::optional<FormField> formField(const ServiceRequest& request, std::string_view field, bool file,
+                                   ServiceReply& refusal) {
     const auto boundary = multipartBoundary(request.contentType);
-    std::optional<std::vector<FormField>> parsed;
+    std::optional<FormField> found;
     if (boundary) {
-        parsed = parseMultipart(request.body, *boundary);
+        found = findFormField(request.body, *boundary, field);
     }
-    if (!parsed) {
-        refusal = Service::badRequest(msg::badMultipart);
-        return nullptr;
-    }
-    fields = std::move(*parsed);
-    const FormField* found = findField(fields, field);
-    if (found == nullptr || found->isFile != file) {
-        refusal = textReply(win1252(msg::missingField) + "\"" + std::string(field) + "\"!", 400);
-        return nullptr;
+    if (!found || found->isFile != file) {
+        refusal =
+            boundary && parseMultipart(request.body, *boundary)
+                ? textReply(win1252(msg::missingField) + "\"" + std::string(field) + "\"!", 400)
+                : Service::badRequest(msg::badMultipart);
+        return std::nullopt;
     }
     return found;
 }
 }  // namespace
 
+bool Service::namesOk(const std::string& script, const RequestTarget& target,
+                      const AdventureRecord& adventure, ServiceReply& refusal) {
+    if (script == "velPtDef.php") {
+        return true;
+    }
+    const bool media = script == "velPtImg.php";
+    const char* key = media ? "Arq" : script == "velPtScp.php" ? "Scp" : "Obj";
+    const std::string* name = target.key(key);
+    if (name == nullptr) {
+        refusal = textReply(win1252(msg::missingKeys) + key + ".");
+        return false;
+    }
+    if (!names::plainFileName(*name)) {
+        refusal = textReply(win1252(msg::badName));
+        return false;
+    }
+    if (media && !names::mediaName(*name)) {
+        refusal = textReply(win1252(msg::mediaType));
+        return false;
+    }
+    // Stored as NAME.scp or NAME.obj; a media file also as PREFIX-NAME by a browser.
+    if (!names::fitsFileName(*name, media ? adventure.prefix.size() + 1 : 4)) {
+        refusal = textReply(win1252(msg::nameTooLong));
+        return false;
+    }
+    return true;
+}
+
 ServiceReply Service::putText(const Caller& caller, TextKind kind, const std::string* name,
                               const ServiceRequest& request) {
-    if (kind != TextKind::Definitions) {
-        if (name == nullptr) {
-            return textReply(win1252(msg::missingKeys) +
-                             (kind == TextKind::Script ? "Scp." : "Obj."));
-        }
-        if (!names::plainFileName(*name)) {
-            return textReply(win1252(msg::badName));
-        }
-    }
-    std::vector<FormField> fields;
     ServiceReply refusal;
-    const FormField* texto = formField(request, "texto", false, fields, refusal);
-    if (texto == nullptr) {
+    const RequestTarget target = parseTarget(request.rawTarget);
+    const char* script = kind == TextKind::Script   ? "velPtScp.php"
+                         : kind == TextKind::Object ? "velPtObj.php"
+                                                    : "velPtDef.php";
+    if (!namesOk(script, target, *caller.adventure, refusal)) {
+        return refusal;
+    }
+    const auto texto = formField(request, "texto", false, refusal);
+    if (!texto) {
         return refusal;
     }
     storage_.putText(caller.adventure->id, kind, name ? *name : "", texto->data);
@@ -366,19 +452,12 @@ ServiceReply Service::putText(const Caller& caller, TextKind kind, const std::st
 
 ServiceReply Service::putMedia(const Caller& caller, const std::string* name,
                                const ServiceRequest& request) {
-    if (name == nullptr) {
-        return textReply(win1252(msg::missingKeys) + "Arq.");
-    }
-    if (!names::plainFileName(*name)) {
-        return textReply(win1252(msg::badName));
-    }
-    if (!names::mediaName(*name)) {
-        return textReply(win1252(msg::mediaType));
-    }
-    std::vector<FormField> fields;
     ServiceReply refusal;
-    const FormField* img = formField(request, "Img", true, fields, refusal);
-    if (img == nullptr) {
+    if (!namesOk("velPtImg.php", parseTarget(request.rawTarget), *caller.adventure, refusal)) {
+        return refusal;
+    }
+    const auto img = formField(request, "Img", true, refusal);
+    if (!img) {
         return refusal;
     }
     storage_.putMedia(caller.adventure->id, *name, img->data);
@@ -402,10 +481,10 @@ ServiceReply Service::media(const std::string& path) {
         if (!adventure) {
             continue;
         }
-        if (const auto record = storage_.media(adventure->id, file)) {
+        if (auto opened = storage_.openMedia(adventure->id, file)) {
             ServiceReply reply;
             reply.contentType = std::string(names::mediaType(file));
-            reply.file = record->file;
+            reply.file = std::move(opened);
             return reply;
         }
     }

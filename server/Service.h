@@ -1,17 +1,33 @@
 #pragma once
 
 #include "Exchange.h"
+#include "LoginThrottle.h"
 #include "Passwords.h"
 #include "QueryKeys.h"
 #include "Storage.h"
 
+#include <cstdint>
 #include <optional>
+
+// What the head of a request earns it: a refusal, or the largest body it may bring.
+struct Admission {
+    std::optional<ServiceReply> refusal;
+    std::uint64_t bodyLimit = 0;
+};
 
 // The service's scripts and pages: one request in, one reply out. Knows nothing of sockets.
 class Service {
   public:
-    explicit Service(Storage& storage) : storage_(storage) {}
+    struct Limits {
+        std::uint64_t maxBody = std::uint64_t{256} << 20;
+        LoginThrottle::Limits logins;
+    };
 
+    Service(Storage& storage, Limits limits);
+
+    // Judges a request by its head (method, target, the caller's address), before its body
+    // is read: only an upload by its owner may bring a large body.
+    Admission admit(const ServiceRequest& head);
     ServiceReply handle(const ServiceRequest& request);
 
     // A multipart body that could not be read, or one past the size limit.
@@ -33,8 +49,11 @@ class Service {
 
     // Checks the keys, the login and password and, when asked, that Pfx is the caller's.
     // On refusal returns nothing and sets the reply.
-    std::optional<Caller> authorise(const RequestTarget& target, bool needsPrefix,
-                                    ServiceReply& refusal);
+    std::optional<Caller> authorise(const RequestTarget& target, const std::string& peer,
+                                    bool needsPrefix, ServiceReply& refusal);
+    // A put's item name, checked from the head; on refusal sets the reply.
+    bool namesOk(const std::string& script, const RequestTarget& target,
+                 const AdventureRecord& adventure, ServiceReply& refusal);
 
     ServiceReply login(const Caller& caller);
     ServiceReply list(const Caller& caller);
@@ -49,7 +68,9 @@ class Service {
                           const ServiceRequest& request);
 
     Storage& storage_;
+    Limits limits_;
     Passwords passwords_;
+    LoginThrottle throttle_;
 };
 
 ServiceReply textReply(std::string body, unsigned status = 200);

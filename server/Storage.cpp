@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "OpenFile.h"
 #include "core/FdIo.h"
 
 namespace fs = std::filesystem;
@@ -27,8 +29,9 @@ class Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // The bytes must outlive the statement: a large text is not copied once more.
     Statement& bind(int index, std::string_view bytes) {
-        check(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+        check(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_STATIC));
         return *this;
     }
     Statement& bindText(int index, std::string_view text) {
@@ -79,6 +82,40 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+void execute(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string reason = message != nullptr ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw std::runtime_error("sqlite: " + reason);
+    }
+}
+
+// BEGIN IMMEDIATE: the write lock from the start, so a read inside can't go stale.
+class Transaction {
+  public:
+    explicit Transaction(sqlite3* db) : db_(db) { execute(db_, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (db_ != nullptr) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        execute(db_, "COMMIT");
+        db_ = nullptr;
+    }
+
+  private:
+    sqlite3* db_;
+};
+
+// A writer waits this long for SQLite's write lock before the request fails.
+constexpr int kBusyMs = 60000;
+// Connections kept open between calls; more are opened while many calls run at once.
+constexpr std::size_t kIdleConnections = 8;
+
 void writeAndSync(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -122,6 +159,38 @@ std::string randomFileId() {
     return hex;
 }
 
+// One borrowed connection, given back on scope exit.
+class Storage::Lease {
+  public:
+    explicit Lease(Storage& storage) : storage_(storage) {
+        {
+            std::lock_guard lock(storage_.poolMutex_);
+            if (!storage_.idle_.empty()) {
+                db_ = storage_.idle_.back();
+                storage_.idle_.pop_back();
+            }
+        }
+        if (db_ == nullptr) {
+            db_ = storage_.openConnection();
+        }
+    }
+    ~Lease() {
+        std::lock_guard lock(storage_.poolMutex_);
+        if (storage_.idle_.size() < kIdleConnections) {
+            storage_.idle_.push_back(db_);
+        } else {
+            sqlite3_close(db_);
+        }
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    operator sqlite3*() const { return db_; }
+
+  private:
+    Storage& storage_;
+    sqlite3* db_ = nullptr;
+};
+
 Storage::Storage(const fs::path& dataDir) : dataDir_(dataDir) {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium failed to start");
@@ -137,49 +206,54 @@ Storage::Storage(const fs::path& dataDir) : dataDir_(dataDir) {
             }
         }
     }
-    const fs::path dbPath = dataDir_ / "trevanda.sqlite";
-    if (sqlite3_open_v2(dbPath.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw std::runtime_error("cannot open " + dbPath.string() + ": " + reason);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-    exec("PRAGMA foreign_keys=ON");
-    exec(R"(CREATE TABLE IF NOT EXISTS accounts(
+    const Lease db(*this);
+    execute(db, "PRAGMA journal_mode=WAL");
+    execute(db, R"(CREATE TABLE IF NOT EXISTS accounts(
             idx INTEGER PRIMARY KEY, login BLOB NOT NULL UNIQUE, hash BLOB NOT NULL,
             email BLOB NOT NULL, name BLOB NOT NULL, vip BLOB NOT NULL, elements BLOB NOT NULL,
             cda BLOB NOT NULL, valid BLOB NOT NULL, blocked INTEGER NOT NULL DEFAULT 0))");
-    exec(R"(CREATE TABLE IF NOT EXISTS adventures(
+    execute(db, R"(CREATE TABLE IF NOT EXISTS adventures(
             id INTEGER PRIMARY KEY, prefix BLOB NOT NULL UNIQUE, name BLOB NOT NULL,
             owner INTEGER NOT NULL REFERENCES accounts(idx)))");
-    exec(R"(CREATE TABLE IF NOT EXISTS texts(
+    execute(db, R"(CREATE TABLE IF NOT EXISTS texts(
             adventure INTEGER NOT NULL REFERENCES adventures(id), kind INTEGER NOT NULL,
             name BLOB NOT NULL, content BLOB NOT NULL, PRIMARY KEY(adventure, kind, name)))");
-    exec(R"(CREATE TABLE IF NOT EXISTS media(
+    execute(db, R"(CREATE TABLE IF NOT EXISTS media(
             adventure INTEGER NOT NULL REFERENCES adventures(id), name BLOB NOT NULL,
             file TEXT NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(adventure, name)))");
 }
 
 Storage::~Storage() {
-    sqlite3_close(db_);
-}
-
-void Storage::exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string reason = message != nullptr ? message : "unknown";
-        sqlite3_free(message);
-        throw std::runtime_error("sqlite: " + reason);
+    for (sqlite3* db : idle_) {
+        sqlite3_close(db);
     }
 }
 
+sqlite3* Storage::openConnection() {
+    const fs::path dbPath = dataDir_ / "trevanda.sqlite";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + dbPath.string() + ": " + reason);
+    }
+    try {
+        sqlite3_busy_timeout(db, kBusyMs);
+        // Per connection: each must sync its own commits and check its own references.
+        execute(db, "PRAGMA synchronous=FULL");
+        execute(db, "PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
 bool Storage::addAccount(const AccountRecord& a) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
+    const Lease db(*this);
+    Statement s(db,
                 "INSERT INTO accounts(login, hash, email, name, vip, elements, cda, valid, "
                 "blocked) VALUES(?,?,?,?,?,?,?,?,?)");
     s.bind(1, a.login).bind(2, a.passwordHash).bind(3, a.email).bind(4, a.name).bind(5, a.vip);
@@ -188,8 +262,8 @@ bool Storage::addAccount(const AccountRecord& a) {
 }
 
 std::optional<AccountRecord> Storage::account(std::string_view login) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
+    const Lease db(*this);
+    Statement s(db,
                 "SELECT idx, login, hash, email, name, vip, elements, cda, valid, blocked "
                 "FROM accounts WHERE login = ?");
     s.bind(1, login);
@@ -200,23 +274,23 @@ std::optional<AccountRecord> Storage::account(std::string_view login) {
 }
 
 bool Storage::setBlocked(std::string_view login, bool blocked) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "UPDATE accounts SET blocked = ? WHERE login = ?");
+    const Lease db(*this);
+    Statement s(db, "UPDATE accounts SET blocked = ? WHERE login = ?");
     s.bind(1, blocked ? 1LL : 0LL).bind(2, login);
     s.step();
-    return sqlite3_changes(db_) > 0;
+    return sqlite3_changes(db) > 0;
 }
 
 bool Storage::addAdventure(std::string_view prefix, std::string_view name, long long owner) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO adventures(prefix, name, owner) VALUES(?,?,?)");
+    const Lease db(*this);
+    Statement s(db, "INSERT INTO adventures(prefix, name, owner) VALUES(?,?,?)");
     s.bind(1, prefix).bind(2, name).bind(3, owner);
     return s.insert();
 }
 
 std::optional<AdventureRecord> Storage::adventure(std::string_view prefix) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT id, prefix, name, owner FROM adventures WHERE prefix = ?");
+    const Lease db(*this);
+    Statement s(db, "SELECT id, prefix, name, owner FROM adventures WHERE prefix = ?");
     s.bind(1, prefix);
     if (!s.step()) {
         return std::nullopt;
@@ -225,8 +299,8 @@ std::optional<AdventureRecord> Storage::adventure(std::string_view prefix) {
 }
 
 std::vector<AdventureRecord> Storage::adventuresOf(long long owner) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
+    const Lease db(*this);
+    Statement s(db,
                 "SELECT id, prefix, name, owner FROM adventures WHERE owner = ? ORDER BY name, "
                 "prefix");
     s.bind(1, owner);
@@ -239,8 +313,8 @@ std::vector<AdventureRecord> Storage::adventuresOf(long long owner) {
 
 void Storage::putText(long long adventure, TextKind kind, std::string_view name,
                       std::string_view content) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
+    const Lease db(*this);
+    Statement s(db,
                 "INSERT INTO texts(adventure, kind, name, content) VALUES(?,?,?,?) "
                 "ON CONFLICT(adventure, kind, name) DO UPDATE SET content = excluded.content");
     s.bind(1, adventure).bind(2, static_cast<long long>(kind)).bind(3, name).bind(4, content);
@@ -251,8 +325,8 @@ void Storage::putText(long long adventure, TextKind kind, std::string_view name,
 
 std::optional<std::string> Storage::text(long long adventure, TextKind kind,
                                          std::string_view name) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT content FROM texts WHERE adventure = ? AND kind = ? AND name = ?");
+    const Lease db(*this);
+    Statement s(db, "SELECT content FROM texts WHERE adventure = ? AND kind = ? AND name = ?");
     s.bind(1, adventure).bind(2, static_cast<long long>(kind)).bind(3, name);
     if (!s.step()) {
         return std::nullopt;
@@ -261,8 +335,8 @@ std::optional<std::string> Storage::text(long long adventure, TextKind kind,
 }
 
 std::vector<std::string> Storage::textNames(long long adventure, TextKind kind) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT name FROM texts WHERE adventure = ? AND kind = ? ORDER BY name");
+    const Lease db(*this);
+    Statement s(db, "SELECT name FROM texts WHERE adventure = ? AND kind = ? ORDER BY name");
     s.bind(1, adventure).bind(2, static_cast<long long>(kind));
     std::vector<std::string> names;
     while (s.step()) {
@@ -285,15 +359,16 @@ void Storage::putMedia(long long adventure, std::string_view name, std::string_v
     }
     std::optional<std::string> replaced;
     try {
-        std::lock_guard lock(mutex_);
+        const Lease db(*this);
+        Transaction transaction(db);
         {
-            Statement old(db_, "SELECT file FROM media WHERE adventure = ? AND name = ?");
+            Statement old(db, "SELECT file FROM media WHERE adventure = ? AND name = ?");
             old.bind(1, adventure).bind(2, name);
             if (old.step()) {
                 replaced = old.bytes(0);
             }
         }
-        Statement s(db_,
+        Statement s(db,
                     "INSERT INTO media(adventure, name, file, size) VALUES(?,?,?,?) "
                     "ON CONFLICT(adventure, name) DO UPDATE SET file = excluded.file, "
                     "size = excluded.size");
@@ -302,6 +377,7 @@ void Storage::putMedia(long long adventure, std::string_view name, std::string_v
         if (!s.insert()) {
             throw std::runtime_error("media refused by the database");
         }
+        transaction.commit();
     } catch (...) {
         std::error_code ignored;
         fs::remove(final, ignored);
@@ -313,19 +389,42 @@ void Storage::putMedia(long long adventure, std::string_view name, std::string_v
     }
 }
 
-std::optional<MediaRecord> Storage::media(long long adventure, std::string_view name) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT file, size FROM media WHERE adventure = ? AND name = ?");
-    s.bind(1, adventure).bind(2, name);
-    if (!s.step()) {
-        return std::nullopt;
+std::shared_ptr<const OpenFile> Storage::openMedia(long long adventure, std::string_view name) {
+    // A replacement may remove the file between the look-up and the open: look again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string file;
+        {
+            const Lease db(*this);
+            Statement s(db, "SELECT file FROM media WHERE adventure = ? AND name = ?");
+            s.bind(1, adventure).bind(2, name);
+            if (!s.step()) {
+                return nullptr;
+            }
+            file = s.bytes(0);
+        }
+        const int fd = ::open((mediaDir() / file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw std::runtime_error("cannot open a stored media file: " +
+                                     std::string(std::strerror(errno)));
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int saved = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot read a stored media file: " +
+                                     std::string(std::strerror(saved)));
+        }
+        return std::make_shared<const OpenFile>(fd, static_cast<std::uint64_t>(st.st_size));
     }
-    return MediaRecord{mediaDir() / s.bytes(0), s.integer(1)};
+    throw std::runtime_error("a stored media file kept vanishing while opened");
 }
 
 std::vector<std::string> Storage::mediaNames(long long adventure) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT name FROM media WHERE adventure = ? ORDER BY name");
+    const Lease db(*this);
+    Statement s(db, "SELECT name FROM media WHERE adventure = ? ORDER BY name");
     s.bind(1, adventure);
     std::vector<std::string> names;
     while (s.step()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,14 +34,13 @@ struct AdventureRecord {
 
 enum class TextKind { Script = 0, Object = 1, Definitions = 2 };
 
-struct MediaRecord {
-    std::filesystem::path file;
-    long long size = 0;
-};
+class OpenFile;
 
 // The service's data: one SQLite database (WAL, synchronous=FULL) plus media files named by
-// generated ids under DATA/media. One connection, guarded by a mutex. Every write returns
-// only after its commit. Failures throw std::runtime_error.
+// generated ids under DATA/media. Each call borrows a connection of its own from a small
+// pool, so readers never wait behind a writer and a large write holds no lock but SQLite's
+// own write lock. Every write returns only after its commit. Failures throw
+// std::runtime_error.
 class Storage {
   public:
     explicit Storage(const std::filesystem::path& dataDir);
@@ -66,19 +66,22 @@ class Storage {
 
     // Writes the bytes to a new file, syncs it, then records it; a replaced file is removed.
     void putMedia(long long adventure, std::string_view name, std::string_view bytes);
-    std::optional<MediaRecord> media(long long adventure, std::string_view name);
+    // The stored file, opened: a reader keeps the version it opened, whole, even when it is
+    // replaced meanwhile. Null when there is none.
+    std::shared_ptr<const OpenFile> openMedia(long long adventure, std::string_view name);
     std::vector<std::string> mediaNames(long long adventure);
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path tempDir() const { return dataDir_ / "tmp"; }
 
   private:
-    void exec(const char* sql);
+    class Lease;
+    sqlite3* openConnection();
     std::filesystem::path mediaDir() const { return dataDir_ / "media"; }
 
     std::filesystem::path dataDir_;
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
+    std::mutex poolMutex_;
+    std::vector<sqlite3*> idle_;
 };
 
 // A fresh random id in hex, for media and temporary file names.

@@ -7,6 +7,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <sys/stat.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +56,19 @@ int main(int argc, char** argv) {
         // A client that goes away mid-reply must not end the process.
         std::signal(SIGPIPE, SIG_IGN);
         Storage storage(options->data);
-        Service service(storage);
-        HttpServer server(service, options->maxBody);
+        Service::Limits serviceLimits;
+        serviceLimits.maxBody = options->maxBody;
+        serviceLimits.logins.perLogin = options->loginFailures;
+        serviceLimits.logins.perAddress = options->addressFailures;
+        serviceLimits.logins.window = std::chrono::seconds(options->failureWindow);
+        Service service(storage, serviceLimits);
+        ServerLimits serverLimits;
+        serverLimits.maxConnections = options->maxConnections;
+        serverLimits.maxPerAddress = options->maxPerAddress;
+        serverLimits.reader.headTimeout = std::chrono::seconds(options->headTimeout);
+        serverLimits.reader.idleTimeout = std::chrono::seconds(options->idleTimeout);
+        serverLimits.reader.tempDir = storage.tempDir();
+        HttpServer server(service, serverLimits);
         const unsigned short port = server.listen(options->host, options->port);
 
         boost::asio::io_context signals_ioc;

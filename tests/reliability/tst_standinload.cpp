@@ -1,5 +1,12 @@
 // Eight clients at once against the stand-in, each mirroring its own adventure up and down
-// many times: every byte must come back to the client that sent it.
+// many times: every byte must come back to the client that sent it. Once alone, once while
+// 200 stalled connections and a password-guessing loop run against the same stand-in.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
@@ -30,6 +37,10 @@ constexpr int kRounds = 20;
 constexpr int kRounds = 50;
 #endif
 constexpr auto kLimit = std::chrono::seconds(120);
+constexpr int kStalled = 200;
+constexpr int kStallAddresses = 8;  // 127.0.0.2 to .9: within the service's cap per address
+constexpr int kGuessAddress = 10;
+constexpr int kAddressAllowance = 20;  // the service's default allowance per address
 
 struct Client {
     int index = 0;
@@ -110,6 +121,95 @@ void runClient(Client& client, const std::atomic<bool>& stop) {
         client.failure = QStringLiteral("round %1: %2").arg(client.rounds).arg(failure.text());
     }
 }
+
+// A connection from 127.0.0.`last` to the port, blocking, with a receive time-out; -1 when
+// it failed.
+int connectFrom(int last, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl((127u << 24) | unsigned(last));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    const timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Keeps kStalled connections open, each with half a request head; whenever the service closes
+// one (its head deadline), another takes its place.
+void stall(quint16 port, const std::atomic<bool>& stop, int& opened) {
+    const QByteArray half = "GET /velmora/zanpo/velLog.php?Login=";
+    std::vector<pollfd> fds;
+    const auto open = [&](int i) {
+        const int fd = connectFrom(2 + i % kStallAddresses, port);
+        if (fd >= 0) {
+            ::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL);
+            ++opened;
+        }
+        return fd;
+    };
+    for (int i = 0; i < kStalled; ++i) {
+        fds.push_back({open(i), POLLIN, 0});
+    }
+    while (!stop) {
+        if (::poll(fds.data(), fds.size(), 100) < 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size() && !stop; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents != 0) {
+                if (fds[i].fd >= 0) {
+                    ::close(fds[i].fd);
+                }
+                fds[i] = {open(int(i)), POLLIN, 0};
+            }
+        }
+    }
+    for (const pollfd& p : fds) {
+        if (p.fd >= 0) {
+            ::close(p.fd);
+        }
+    }
+}
+
+// Wrong passwords for a client's own login and for logins that don't exist, one after the
+// other from one address; counts the replies that checked a password and those refused.
+void guess(quint16 port, const std::atomic<bool>& stop, int& checked, int& refused) {
+    for (int i = 0; !stop; ++i) {
+        const int fd = connectFrom(kGuessAddress, port);
+        if (fd < 0) {
+            continue;
+        }
+        const QByteArray login = i % 2 ? "carga0" : "alguem" + QByteArray::number(i);
+        const QByteArray request = "GET /velmora/zanpo/velLog.php?Login=" + login + "&Senha=chute" +
+                                   QByteArray::number(i) + " HTTP/1.0\r\nHost: x\r\n\r\n";
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        QByteArray reply;
+        char piece[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, piece, sizeof piece, 0)) > 0) {
+            reply.append(piece, n);
+        }
+        ::close(fd);
+        // Fifty guesses a second: four times what was measured against the service.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (reply.contains("\r\n\r\nLogin ou senha")) {
+            ++checked;
+        } else if (reply.contains("\r\n\r\nMuitas tentativas")) {
+            ++refused;
+        }
+    }
+}
 }  // namespace
 
 class TestStandInLoad : public QObject {
@@ -117,6 +217,7 @@ class TestStandInLoad : public QObject {
   private slots:
     void initTestCase();
     void cleanupTestCase();
+    void eightClientsRoundTrip_data();
     void eightClientsRoundTrip();
 
   private:
@@ -147,7 +248,35 @@ void TestStandInLoad::cleanupTestCase() {
     setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
 }
 
+void TestStandInLoad::eightClientsRoundTrip_data() {
+    QTest::addColumn<bool>("attacked");
+    QTest::newRow("alone") << false;
+    QTest::newRow("beside 200 stalled connections and a guessing loop") << true;
+}
+
 void TestStandInLoad::eightClientsRoundTrip() {
+    QFETCH(bool, attacked);
+    std::atomic<bool> stopAttack{false};
+    int opened = 0;
+    int checked = 0;
+    int refused = 0;
+    std::vector<std::thread> attackers;
+    if (attacked) {
+        const quint16 port = server_.port();
+        attackers.emplace_back([&, port] { stall(port, stopAttack, opened); });
+        attackers.emplace_back([&, port] { guess(port, stopAttack, checked, refused); });
+    }
+    const struct StopAttack {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~StopAttack() {
+            stop = true;
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        }
+    } stopAtEnd{stopAttack, attackers};
+
     std::vector<Client> clients(kClients);
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -184,6 +313,19 @@ void TestStandInLoad::eightClientsRoundTrip() {
         QCOMPARE(client.rounds, kRounds);
     }
     QVERIFY(server_.running());
+    if (attacked) {
+        stopAttack = true;
+        for (std::thread& thread : attackers) {
+            thread.join();
+        }
+        attackers.clear();
+        qInfo("%d stalled connections opened; %d guesses checked, %d refused unchecked", opened,
+              checked, refused);
+        QVERIFY(opened >= kStalled);
+        // The window outlasts the test: no more checks than the allowance of one address.
+        QVERIFY(checked <= kAddressAllowance);
+        QVERIFY(refused > 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStandInLoad)

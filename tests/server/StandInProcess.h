@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QProcess>
@@ -27,6 +29,12 @@ class StandInProcess {
         process_.setProgram(QStringLiteral(TREVANDA_SERVER_BIN));
         process_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--data", dataDir} + extra);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+#if defined(__SANITIZE_ADDRESS__)
+        // Freed memory held back by the sanitizer would count as the service's own peak.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+        process_.setProcessEnvironment(env);
+#endif
         process_.start();
         if (!process_.waitForStarted(10000)) {
             return false;
@@ -61,7 +69,15 @@ class StandInProcess {
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
-    quint16 port() const { return port_; }
+    quint16 port() const {
+        return port_;
+    }
+    qint64 pid() const {
+        return process_.processId();
+    }
+    bool running() const {
+        return process_.state() == QProcess::Running;
+    }
 
   private:
     QProcess process_;
@@ -85,10 +101,28 @@ inline int runAdmin(const QStringList& args, const QByteArray& password = {}) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// The peak resident memory of a process in KiB (VmHWM), or -1.
+inline qint64 peakMemoryKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
 // One connection; sends raw bytes and reads replies framed by Content-Length (or by close).
+// `from` picks another loopback source address, so one test can be many clients.
 class RawConnection {
   public:
-    explicit RawConnection(quint16 port) {
+    explicit RawConnection(quint16 port, const QHostAddress& from = {}) {
+        if (!from.isNull()) {
+            socket_.bind(from);
+        }
         socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
         socket_.waitForConnected(5000);
     }

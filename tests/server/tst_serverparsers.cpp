@@ -4,6 +4,7 @@
 #include "QueryKeys.h"
 #include "RequestHead.h"
 #include "ServerOptions.h"
+#include "TransferCoding.h"
 
 #include <QTest>
 
@@ -200,6 +201,99 @@ class TestServerParsers : public QObject {
         QCOMPARE(bytes(fields->front().data), data);
     }
 
+    void formField_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QByteArray>("data");
+
+        const QByteArray empty = "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\r\n";
+        const QByteArray texto =
+            "--B\r\nContent-Disposition: form-data; name=\"texto\"\r\n\r\nol\xe1\r\n";
+        QTest::newRow("first part") << texto + "--B--" << true << QByteArray("ol\xe1");
+        QTest::newRow("after other parts")
+            << empty + empty + texto + "--B--" << true << QByteArray("ol\xe1");
+        QTest::newRow("the rest not read")
+            << texto + "--B\r\ngarbage" << true << QByteArray("ol\xe1");
+        QTest::newRow("last of the parts read")
+            << empty.repeated(int(kMaxFormParts) - 1) + texto + "--B--" << true
+            << QByteArray("ol\xe1");
+        QTest::newRow("past the parts read")
+            << empty.repeated(int(kMaxFormParts)) + texto + "--B--" << false << QByteArray();
+        QTest::newRow("malformed before it")
+            << "--B\r\nno disposition\r\n\r\n\r\n" + texto + "--B--" << false << QByteArray();
+        QTest::newRow("absent") << empty + "--B--" << false << QByteArray();
+    }
+    void formField() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, found);
+        QFETCH(QByteArray, data);
+        const auto field = findFormField(view(body), "B", "texto");
+        QCOMPARE(field.has_value(), found);
+        if (found) {
+            QCOMPARE(bytes(field->data), data);
+        }
+    }
+
+    void tooManyParts() {
+        const QByteArray part = "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\r\n";
+        QVERIFY(parseMultipart(view(part.repeated(int(kMaxFormParts)) + "--B--"), "B"));
+        QVERIFY(!parseMultipart(view(part.repeated(int(kMaxFormParts) + 1) + "--B--"), "B"));
+    }
+
+    void transferCodings_data() {
+        QTest::addColumn<QByteArrayList>("fields");
+        QTest::addColumn<int>("coding");
+        QTest::newRow("none") << QByteArrayList{} << int(TransferCoding::None);
+        QTest::newRow("chunked") << QByteArrayList{"chunked"} << int(TransferCoding::Chunked);
+        QTest::newRow("any case, blanks")
+            << QByteArrayList{" ChUnKeD "} << int(TransferCoding::Chunked);
+        QTest::newRow("gzip, chunked")
+            << QByteArrayList{"gzip, chunked"} << int(TransferCoding::Unsupported);
+        QTest::newRow("over two fields")
+            << QByteArrayList{"gzip", "chunked"} << int(TransferCoding::Unsupported);
+        QTest::newRow("gzip alone") << QByteArrayList{"gzip"} << int(TransferCoding::Malformed);
+        QTest::newRow("chunked not last")
+            << QByteArrayList{"chunked, gzip"} << int(TransferCoding::Malformed);
+        QTest::newRow("chunked twice")
+            << QByteArrayList{"chunked", "chunked"} << int(TransferCoding::Malformed);
+        QTest::newRow("empty value") << QByteArrayList{""} << int(TransferCoding::Malformed);
+        QTest::newRow("commas only") << QByteArrayList{" , ,"} << int(TransferCoding::Malformed);
+        QTest::newRow("chunked with a parameter")
+            << QByteArrayList{"chunked;q=1"} << int(TransferCoding::Chunked);
+        QTest::newRow("chunked as part of a word")
+            << QByteArrayList{"xchunked"} << int(TransferCoding::Malformed);
+    }
+    void transferCodings() {
+        QFETCH(QByteArrayList, fields);
+        QFETCH(int, coding);
+        std::vector<std::string_view> values;
+        for (const QByteArray& field : fields) {
+            values.push_back(view(field));
+        }
+        QCOMPARE(int(transferCoding(values)), coding);
+    }
+
+    void fileNameLength_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("251 plain and .scp") << QByteArray(251, 'a') << 4 << true;
+        QTest::newRow("252 plain and .scp") << QByteArray(252, 'a') << 4 << false;
+        QTest::newRow("250 and a prefix of 4 with -") << QByteArray(250, 'a') << 5 << true;
+        QTest::newRow("251 and a prefix of 4 with -") << QByteArray(251, 'a') << 5 << false;
+        QTest::newRow("accented, two bytes each in UTF-8") << QByteArray(127, '\xe7') << 0 << true;
+        QTest::newRow("accented, past it in UTF-8") << QByteArray(128, '\xe7') << 0 << false;
+        QTest::newRow("euro sign, three bytes in UTF-8") << QByteArray(85, '\x80') << 0 << true;
+        QTest::newRow("euro sign, past it") << QByteArray(86, '\x80') << 0 << false;
+        QTest::newRow("60000 characters") << QByteArray(60000, 'a') << 0 << false;
+    }
+    void fileNameLength() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, extra);
+        QFETCH(bool, fits);
+        QCOMPARE(names::fitsFileName(view(name), std::size_t(extra)), fits);
+    }
+
     void options_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("valid");
@@ -207,12 +301,12 @@ class TestServerParsers : public QObject {
         QTest::addColumn<int>("port");
         QTest::addColumn<qulonglong>("maxBody");
 
-        const qulonglong twoGiB = qulonglong(2) << 30;
-        QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 8080 << twoGiB;
+        const qulonglong defaultBody = qulonglong(256) << 20;
+        QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 8080 << defaultBody;
         QTest::newRow("any free port")
-            << QStringList{"--listen", "127.0.0.1:0"} << true << "127.0.0.1" << 0 << twoGiB;
+            << QStringList{"--listen", "127.0.0.1:0"} << true << "127.0.0.1" << 0 << defaultBody;
         QTest::newRow("IPv6") << QStringList{"--listen", "[::1]:9000"} << true << "::1" << 9000
-                              << twoGiB;
+                              << defaultBody;
         QTest::newRow("small body limit")
             << QStringList{"--max-body", "1000"} << true << "127.0.0.1" << 8080 << qulonglong(1000);
         QTest::newRow("port too large")
@@ -232,6 +326,20 @@ class TestServerParsers : public QObject {
         QTest::newRow("adventure without owner")
             << QStringList{"--add-adventure", "abc", "--adventure-name", "A"} << false << "" << 0
             << qulonglong(0);
+        QTest::newRow("limit not a number")
+            << QStringList{"--head-timeout", "5s"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("limit of zero")
+            << QStringList{"--max-per-address", "0"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("limit past its most")
+            << QStringList{"--failure-window", "86401"} << false << "" << 0 << qulonglong(0);
+        QTest::newRow("limits") << QStringList{"--max-connections",  "9",
+                                               "--max-per-address",  "2",
+                                               "--head-timeout",     "1",
+                                               "--idle-timeout",     "2",
+                                               "--login-failures",   "1",
+                                               "--address-failures", "1",
+                                               "--failure-window",   "86400"}
+                                << true << "127.0.0.1" << 8080 << qulonglong(256) * 1024 * 1024;
         QTest::newRow("two admin actions")
             << QStringList{"--block-account",  "a", "--add-adventure", "abc",
                            "--adventure-name", "A", "--owner",         "a"}
@@ -261,6 +369,34 @@ class TestServerParsers : public QObject {
             QCOMPARE(qulonglong(options->maxBody), maxBody);
             QVERIFY(!options->data.empty());
         }
+    }
+
+    void limitOptions() {
+        const char* argv[] = {"trevanda-server",
+                              "--max-connections",
+                              "9",
+                              "--max-per-address",
+                              "2",
+                              "--head-timeout",
+                              "3",
+                              "--idle-timeout",
+                              "4",
+                              "--login-failures",
+                              "5",
+                              "--address-failures",
+                              "6",
+                              "--failure-window",
+                              "7"};
+        std::string error;
+        const auto options = parseServerOptions(int(std::size(argv)), argv, error);
+        QVERIFY2(options, error.c_str());
+        QCOMPARE(options->maxConnections, 9u);
+        QCOMPARE(options->maxPerAddress, 2u);
+        QCOMPARE(options->headTimeout, 3u);
+        QCOMPARE(options->idleTimeout, 4u);
+        QCOMPARE(options->loginFailures, 5u);
+        QCOMPARE(options->addressFailures, 6u);
+        QCOMPARE(options->failureWindow, 7u);
     }
 
     void names_data() {

@@ -97,6 +97,11 @@ class TestStandIn : public QObject {
             << QByteArray("Login=novo&Senha=x&Email=e") << QByteArray("Preencha");
         QTest::newRow("blank in login") << QByteArray("Login=no vo&Senha=x&Email=e&Nome=n")
                                         << QByteArray("O login n\xe3o pode");
+        QTest::newRow("name of 256") << "Login=novo&Senha=x&Email=e&Nome=" + QByteArray(256, 'n')
+                                     << QByteArray("Nome, e-mail e nome do adventure");
+        QTest::newRow("e-mail of 256")
+            << "Login=novo&Senha=x&Email=" + QByteArray(256, 'e') + "&Nome=n"
+            << QByteArray("Nome, e-mail e nome do adventure");
     }
     void newAccountRefusals() {
         QFETCH(QByteArray, query);
@@ -182,6 +187,65 @@ class TestStandIn : public QObject {
         if (created) {
             QVERIFY(after.contains("O_Castelo|" + prefix));
         }
+    }
+
+    void longNames_data() {
+        QTest::addColumn<QByteArray>("put");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("stored");
+
+        // Stored as NAME.scp or NAME.obj, or as cast-NAME: each must fit in 255 bytes, in
+        // UTF-8 where accents take two.
+        QTest::newRow("script of 251")
+            << QByteArray("velPtScp.php") << QByteArray("Scp") << QByteArray(251, 's') << true;
+        QTest::newRow("script of 252")
+            << QByteArray("velPtScp.php") << QByteArray("Scp") << QByteArray(252, 's') << false;
+        QTest::newRow("script of 60000")
+            << QByteArray("velPtScp.php") << QByteArray("Scp") << QByteArray(60000, 's') << false;
+        QTest::newRow("object of 125 accents")
+            << QByteArray("velPtObj.php") << QByteArray("Obj") << QByteArray(125, '\xe7') << true;
+        QTest::newRow("object of 126 accents")
+            << QByteArray("velPtObj.php") << QByteArray("Obj") << QByteArray(126, '\xe7') << false;
+        QTest::newRow("media of 250") << QByteArray("velPtImg.php") << QByteArray("Arq")
+                                      << QByteArray(246, 'm') + ".png" << true;
+        QTest::newRow("media of 251") << QByteArray("velPtImg.php") << QByteArray("Arq")
+                                      << QByteArray(247, 'm') + ".png" << false;
+    }
+    void longNames() {
+        QFETCH(QByteArray, put);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, stored);
+        const bool media = key == "Arq";
+        const RawReply reply =
+            post(kRoot + put + keys() + "&" + key + "=" + name,
+                 media ? fileField("C:\\x\\" + name, "imagem") : textField("texto longo"));
+        QCOMPARE(reply.status, 200);
+        QVERIFY2(reply.body.startsWith(stored ? (media ? "Arquivo recebido" : "Ok")
+                                              : "Nome longo demais"),
+                 reply.body.left(200).constData());
+        const QByteArray list = media          ? "velLsArq.php"
+                                : key == "Scp" ? "velLsScp.php"
+                                               : "velLsObj.php";
+        QCOMPARE(listing(list).contains(name), stored);
+        if (stored) {
+            const RawReply back =
+                media ? get(kRoot + kPrefix + "-" + name)
+                      : get(kRoot + (key == "Scp" ? "velGtScp.php" : "velGtObj.php") + keys() +
+                            "&" + key + "=" + name);
+            QCOMPARE(back.body, media ? QByteArray("imagem") : QByteArray("Ok\r\ntexto longo"));
+        }
+    }
+
+    void longAdventureName() {
+        const QByteArray idx =
+            crlfLines(get(kRoot + "velLog.php?Login=ana&Senha=" + kPassword).body).value(4);
+        const QByteArray add = kRoot + "vebNwAdv.php?Login=ana&Senha=" + kPassword + "&Idx=" + idx;
+        QVERIFY(
+            get(add + "&Pfx=longo&Nom=" + QByteArray(256, 'n')).body.startsWith("Nome, e-mail"));
+        QCOMPARE(get(add + "&Pfx=longo&Nom=" + QByteArray(255, 'n')).body, QByteArray("Ok"));
+        QVERIFY(listing("velList.php").contains(QByteArray(255, 'n') + "|longo"));
     }
 
     void texts_data() {

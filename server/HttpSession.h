@@ -1,0 +1,59 @@
+#pragma once
+
+#include "RequestReader.h"
+#include "Service.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+
+// One client connection on a thread of its own: read a request, handle it, write the reply,
+// as long as the client keeps the connection. Whatever goes wrong ends this connection only.
+class HttpSession {
+  public:
+    HttpSession(Service& service, ReaderLimits limits);
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    boost::asio::io_context& context() { return ioc_; }
+    // Takes the accepted socket; peer is the client's address.
+    void attach(boost::asio::ip::tcp::socket socket, std::string peer);
+    const std::string& peer() const { return peer_; }
+
+    // The connection's thread: serves until the connection ends. Never throws.
+    void run() noexcept;
+    bool finished() const { return finished_; }
+    // Still holding its place: neither finished nor taken back.
+    bool live() const { return !finished_ && phase_ != Phase::Evicted; }
+
+    // From another thread. evict() closes the connection only while it waits between
+    // requests, and tells whether it did; stop() closes it whatever it does.
+    bool evict();
+    void stop();
+    // While waiting between requests: since when; otherwise nothing.
+    std::optional<std::chrono::steady_clock::time_point> idleSince() const;
+
+  private:
+    enum class Phase { Busy, Idle, Evicted };
+
+    void serve();
+    // The write step; false when the reply could not be written whole.
+    bool write(const ServiceReply& reply, unsigned version, bool keepAlive);
+    bool writeFile(const ServiceReply& reply, unsigned version, bool keepAlive);
+    void lingerClose();
+    void close();
+
+    Service& service_;
+    ReaderLimits limits_;
+    boost::asio::io_context ioc_;
+    boost::beast::tcp_stream stream_{ioc_};
+    std::string peer_;
+    std::atomic<Phase> phase_{Phase::Busy};
+    std::atomic<std::chrono::steady_clock::rep> idleSince_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> finished_{false};
+};

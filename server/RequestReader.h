@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Exchange.h"
+#include "Service.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+// A head (request line and fields) larger than this is refused; so is a chunked body's
+// trailer, or one chunk line.
+inline constexpr std::size_t kMaxHead = 64 * 1024;
+
+struct ReaderLimits {
+    // A new connection's first head, or a kept connection's next head from its first byte,
+    // must arrive whole within this.
+    std::chrono::seconds headTimeout{10};
+    // The longest wait for the first byte of a kept connection's next request, and for each
+    // piece of a body.
+    std::chrono::seconds idleTimeout{30};
+    std::filesystem::path tempDir;  // large bodies are kept here while they are handled
+};
+
+// What came in on the connection.
+struct IncomingRequest {
+    enum class Outcome {
+        Request,        // a whole request for the service
+        Reply,          // answered from the head; no body to skip, the connection may stay
+        ReplyAndClose,  // answered from the head or the framing; then the connection ends
+        Closed,         // the peer left, stalled or was taken back: nothing to answer
+    };
+    Outcome outcome = Outcome::Closed;
+    ServiceRequest request;  // its body lives until the next read
+    ServiceReply reply;      // for Reply and ReplyAndClose
+    unsigned version = 11;
+    bool keepAlive = false;
+};
+
+// Hooks into the connection's life between requests.
+struct IdleWatch {
+    std::function<void()> idle;   // a kept connection starts waiting for its next request
+    std::function<bool()> woken;  // its first byte came: false when it was taken back meanwhile
+};
+
+// The read step of a connection: one request at a time, every read under a deadline, every
+// size bounded. The head is judged (`admit`) before any of its body is read.
+class RequestReader {
+  public:
+    using Admit = std::function<Admission(const ServiceRequest&)>;
+
+    RequestReader(boost::asio::io_context& ioc, boost::beast::tcp_stream& stream, std::string peer,
+                  ReaderLimits limits);
+    ~RequestReader();
+    RequestReader(const RequestReader&) = delete;
+    RequestReader& operator=(const RequestReader&) = delete;
+
+    IncomingRequest next(const Admit& admit, const IdleWatch& watch);
+
+  private:
+    using HeadParser = boost::beast::http::request_parser<boost::beast::http::empty_body>;
+    class BodyFile;
+
+    // False (with the outcome set) when no whole head came.
+    bool readHead(IncomingRequest& in, const IdleWatch& watch, std::size_t& headSize,
+                  std::chrono::steady_clock::time_point& deadline);
+    void readBody(IncomingRequest& in, HeadParser& head, std::uint64_t limit,
+                  std::chrono::steady_clock::time_point overall);
+    template <class Parser>
+    boost::beast::error_code readInto(Parser& parser, boost::beast::flat_buffer& buffer,
+                                      std::chrono::steady_clock::time_point overall);
+
+    boost::asio::io_context& ioc_;
+    boost::beast::tcp_stream& stream_;
+    std::string peer_;
+    ReaderLimits limits_;
+    std::chrono::steady_clock::time_point started_;
+    bool kept_ = false;
+    std::string raw_;  // bytes read but not yet used: a pipelined request's head included
+    std::string bodyText_;
+    std::unique_ptr<BodyFile> bodyFile_;
+};

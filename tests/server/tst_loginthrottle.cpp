@@ -1,0 +1,51 @@
+// Failed logins in a sliding window, per login and per address, on a clock of our own.
+#include "LoginThrottle.h"
+
+#include <QTest>
+
+class TestLoginThrottle : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void throttle_data() {
+        // Each step: "SECOND fail LOGIN ADDRESS" or "SECOND ask LOGIN ADDRESS yes|no".
+        // Allowances: 2 per login, 3 per address, within 10 seconds.
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("one mistake") << QStringList{"0 fail ana A", "1 ask ana A yes"};
+        QTest::newRow("a login past its allowance, the guessing address")
+            << QStringList{"0 fail ana A", "0 fail ana A", "1 ask ana A no"};
+        QTest::newRow("a login past its allowance, another address")
+            << QStringList{"0 fail ana A", "0 fail ana A", "1 ask ana B yes"};
+        QTest::newRow("a login past its allowance, every address that failed on it")
+            << QStringList{"0 fail ana A",   "0 fail ana B",    "1 ask ana A no",
+                           "1 ask ana B no", "1 ask ana C yes", "1 ask bia A yes"};
+        QTest::newRow("an address past its allowance") << QStringList{
+            "0 fail x A", "0 fail y A", "0 fail z A", "1 ask w A no", "1 ask w B yes"};
+        QTest::newRow("the window slides")
+            << QStringList{"0 fail ana A", "5 fail ana A", "9 ask ana A no", "10 ask ana A yes",
+                           "15 ask ana A yes"};
+        QTest::newRow("an address's failures slide out one by one")
+            << QStringList{"0 fail a A",     "1 fail b A",  "2 fail c A",   "3 ask d A no",
+                           "10 ask d A yes", "10 fail d A", "10 ask e A no"};
+    }
+    void throttle() {
+        QFETCH(QStringList, steps);
+        LoginThrottle throttle({2, 3, std::chrono::seconds(10)});
+        const LoginThrottle::Clock::time_point start{};
+        for (const QString& step : steps) {
+            const QStringList part = step.split(' ');
+            const auto now = start + std::chrono::seconds(part[0].toInt());
+            const std::string login = part[2].toStdString();
+            const std::string address = part[3].toStdString();
+            if (part[1] == "fail") {
+                throttle.failed(login, address, now);
+            } else {
+                QVERIFY2(throttle.allowed(login, address, now) == (part[4] == "yes"),
+                         qPrintable(step));
+            }
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLoginThrottle)
+#include "tst_loginthrottle.moc"

@@ -1,0 +1,394 @@
+// The stand-in service against clients that mean harm: the real binary under tight limits,
+// attacked over sockets from several loopback addresses. After each attack it still answers
+// a normal login, and its peak memory stays small.
+#include "StandInProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QByteArray kRoot = "/velmora/zanpo/";
+const QByteArray kLogin = kRoot + "velLog.php?Login=ana&Senha=senha";
+const QByteArray kUploadKeys = "?Login=ana&Senha=senha&Pfx=cast&Scp=cena";
+constexpr int kHeadTimeoutS = 5;
+constexpr int kIdleTimeoutS = 8;
+constexpr int kPerAddress = 8;
+constexpr int kConnections = 24;
+constexpr int kLoginFailures = 3;
+constexpr int kAddressFailures = 6;
+constexpr int kFailureWindowS = 8;
+// Far above what a bounded attack costs, far below what the unbounded ones cost.
+constexpr qint64 kGrowthKiB = 32 * 1024;
+
+QHostAddress loopback(int last) {
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
+}
+
+using Connections = std::vector<std::unique_ptr<RawConnection>>;
+
+}  // namespace
+
+class TestStandInHostile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir data_;
+    StandInProcess server_;
+    int checkAddress_ = 100;
+
+    qint64 peak() const { return peakMemoryKiB(server_.pid()); }
+    RawReply get(const QByteArray& target, const QHostAddress& from = {}) {
+        RawConnection connection(server_.port(), from);
+        connection.send(getRequest(target));
+        return connection.read();
+    }
+    void verifyLogin() {
+        const RawReply reply = get(kLogin);
+        QCOMPARE(reply.status, 200);
+        QVERIFY2(reply.body.startsWith("Ok\r\n"), reply.body.constData());
+    }
+    // Connections from `addresses` addresses (first at `firstAddress`), each holding half a
+    // request head, or having had one request answered and kept open.
+    Connections open(int addresses, int firstAddress, bool idle) {
+        Connections connections;
+        for (int a = 0; a < addresses; ++a) {
+            for (int i = 0; i < kPerAddress; ++i) {
+                auto c =
+                    std::make_unique<RawConnection>(server_.port(), loopback(firstAddress + a));
+                if (idle) {
+                    c->send(getRequest(kLogin));
+                    const RawReply reply = c->read();
+                    if (reply.status != 200) {
+                        qWarning("an idle connection's request got %d", reply.status);
+                    }
+                } else {
+                    c->send("GET " + kLogin);
+                }
+                connections.push_back(std::move(c));
+            }
+        }
+        return connections;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(data_.isValid());
+        for (const char* login : {"ana", "bia", "gil", "hugo", "ivo", "joao"}) {
+            QCOMPARE(runAdmin({"--data", data_.path(), "--add-account", login, "--name", "X",
+                               "--email", "x@x"},
+                              "senha"),
+                     0);
+        }
+        QCOMPARE(runAdmin({"--data", data_.path(), "--add-adventure", "cast", "--adventure-name",
+                           "Castelo", "--owner", "ana"}),
+                 0);
+        QVERIFY(server_.start(
+            data_.path(),
+            {"--max-connections", QString::number(kConnections), "--max-per-address",
+             QString::number(kPerAddress), "--head-timeout", QString::number(kHeadTimeoutS),
+             "--idle-timeout", QString::number(kIdleTimeoutS), "--login-failures",
+             QString::number(kLoginFailures), "--address-failures",
+             QString::number(kAddressFailures), "--failure-window",
+             QString::number(kFailureWindowS)}));
+        verifyLogin();
+    }
+
+    void cleanupTestCase() { QVERIFY(server_.stop()); }
+
+    // Bad framing, and heads that must be answered before their body is read.
+    void refusedFromTheHead_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+
+        const QByteArray chunkedGet =
+            "GET " + kLogin + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+        QTest::newRow("trailer field over 64 KiB")
+            << chunkedGet + "0\r\nX-Big: " + QByteArray(100000, 'a') + "\r\n\r\n"
+            << 400;
+        QByteArray manyFields = chunkedGet + "0\r\n";
+        manyFields += QByteArray("a: b\r\n").repeated(12 * 1024 * 1024) + "\r\n";
+        QTest::newRow("trailer of 72 MiB in short fields") << manyFields << 400;
+        QTest::newRow("chunk extension over 64 KiB")
+            << chunkedGet + "1;" + QByteArray(100000, 'e') + "\r\nx\r\n0\r\n\r\n"
+            << 400;
+
+        // The body holds a second request: read as one, it would create an account.
+        const QByteArray smuggled = "GET " + kRoot +
+                                    "velNwUsr.php?Login=contra&Senha=x&Email=e&Nome=n "
+                                    "HTTP/1.1\r\nHost: x\r\n\r\n";
+        // As one chunk, or as it is where a reader that ignores the coding would take it.
+        const auto coded = [&](const QByteArray& fields, const QByteArray& version, bool chunk) {
+            return "POST " + kRoot + "velPtScp.php" + kUploadKeys + " " + version +
+                   "\r\nHost: x\r\n" + fields + "\r\n" +
+                   (chunk ? QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled +
+                                "\r\n0\r\n\r\n"
+                          : smuggled);
+        };
+        QTest::newRow("unknown coding")
+            << coded("Transfer-Encoding: gzip\r\n", "HTTP/1.1", false) << 400;
+        QTest::newRow("unknown coding before chunked")
+            << coded("Transfer-Encoding: gzip, chunked\r\n", "HTTP/1.1", true) << 501;
+        QTest::newRow("chunked not last")
+            << coded("Transfer-Encoding: chunked, gzip\r\n", "HTTP/1.1", false) << 400;
+        QTest::newRow("chunked in two fields")
+            << coded("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "HTTP/1.1",
+                     true)
+            << 400;
+        QTest::newRow("chunked over HTTP/1.0")
+            << coded("Transfer-Encoding: chunked\r\n", "HTTP/1.0", true) << 400;
+
+        // Only the head is sent: the reply must come without the body.
+        const QByteArray gib =
+            "\r\nContent-Length: 1073741824\r\nContent-Type: "
+            "multipart/form-data; boundary=B\r\n\r\n";
+        QTest::newRow("unknown script, 1 GiB declared")
+            << "POST " + kRoot + "velXyz.php" + kUploadKeys + " HTTP/1.1" + gib << 404;
+        QTest::newRow("outside the scripts, 1 GiB declared") << "POST /tmp/x HTTP/1.1" + gib << 405;
+        QTest::newRow("wrong method, 1 GiB declared")
+            << "PUT " + kRoot + "velPtScp.php" + kUploadKeys + " HTTP/1.1" + gib << 405;
+        QTest::newRow("upload without keys, 1 GiB declared")
+            << "POST " + kRoot + "velPtScp.php HTTP/1.1" + gib << 200;
+        QTest::newRow("upload with a wrong password, 1 GiB declared")
+            << "POST " + kRoot + "velPtScp.php?Login=ana&Senha=errada&Pfx=cast&Scp=c HTTP/1.1" + gib
+            << 200;
+        QTest::newRow("upload of a name too long, 1 GiB declared")
+            << "POST " + kRoot +
+                   "velPtScp.php?Login=ana&Senha=senha&Pfx=cast&Scp=" + QByteArray(300, 'n') +
+                   " HTTP/1.1" + gib
+            << 200;
+        QTest::newRow("upload past the body limit")
+            << "POST " + kRoot + "velPtScp.php" + kUploadKeys +
+                   " HTTP/1.1\r\nContent-Length: 2147483648\r\n\r\n"
+            << 413;
+        QTest::newRow("script read with a body of 1 MiB")
+            << "GET " + kLogin + " HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n"
+            << 413;
+    }
+    void refusedFromTheHead() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        const qint64 before = peak();
+        {
+            RawConnection connection(server_.port());
+            QVERIFY(connection.connected());
+            connection.send(request);
+            const RawReply reply = connection.read();
+            QCOMPARE(reply.status, status);
+            QVERIFY(!reply.body.isEmpty());
+            QVERIFY(!reply.body.startsWith("Ok"));
+            QVERIFY(connection.closedByPeer(20000));
+        }
+        QVERIFY(server_.running());
+        verifyLogin();
+        // From an address of its own each time: a failed login counts against its address.
+        QVERIFY(!get(kRoot + "velLog.php?Login=contra&Senha=x", loopback(checkAddress_++))
+                     .body.startsWith("Ok"));
+        QCOMPARE(QDir(data_.path() + "/tmp").entryList(QDir::Files), QStringList());
+        QVERIFY2(peak() - before < kGrowthKiB,
+                 qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak() - before)));
+    }
+
+    void manyEmptyParts() {
+        QByteArray body;
+        body += QByteArray("--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\r\n")
+                    .repeated(1024 * 1024);
+        body += "--B--\r\n";
+        const qint64 before = peak();
+        RawConnection connection(server_.port());
+        connection.send("POST " + kRoot + "velPtScp.php" + kUploadKeys +
+                        " HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const RawReply reply = connection.read(60000);
+        QCOMPARE(reply.status, 400);
+        QVERIFY2(peak() - before < kGrowthKiB,
+                 qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak() - before)));
+        verifyLogin();
+    }
+
+    void accountCreationWaitsItsTurn() {
+        // Several addresses, so no connection cap gets in the way.
+        const qint64 before = peak();
+        std::vector<std::thread> threads;
+        std::vector<int> statuses(16);
+        const quint16 port = server_.port();
+        for (int i = 0; i < 16; ++i) {
+            threads.emplace_back([&, i] {
+                const QByteArray login = i % 2 ? "ana" : "novo" + QByteArray::number(i);
+                RawConnection connection(port, loopback(30 + i % 4));
+                connection.send(
+                    getRequest(kRoot + "velNwUsr.php?Login=" + login + "&Senha=x&Email=e&Nome=n"));
+                statuses[i] = connection.read(60000).status;
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        QCOMPARE(statuses, std::vector<int>(16, 200));
+        // Two hashes of 64 MiB at a time at most; sixteen at once would be 1 GiB.
+        QVERIFY2(peak() - before < 3 * 64 * 1024,
+                 qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak() - before)));
+        QVERIFY(get(kRoot + "velLog.php?Login=novo2&Senha=x").body.startsWith("Ok"));
+    }
+
+    void connectionCaps_data() {
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<int>("firstAddress");
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<int>("newcomer");  // last byte of its address
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("one address full of kept connections") << 1 << 2 << true << 2 << 200;
+        QTest::newRow("server full of kept connections") << 3 << 3 << true << 6 << 200;
+        QTest::newRow("one address full of stalled heads") << 1 << 7 << false << 7 << 503;
+        QTest::newRow("server full of stalled heads") << 3 << 8 << false << 11 << 503;
+    }
+    void connectionCaps() {
+        QFETCH(int, addresses);
+        QFETCH(int, firstAddress);
+        QFETCH(bool, idle);
+        QFETCH(int, newcomer);
+        QFETCH(int, status);
+        const Connections held = open(addresses, firstAddress, idle);
+        const RawReply reply = get(kLogin, loopback(newcomer));
+        QCOMPARE(reply.status, status);
+        if (status == 503) {
+            QVERIFY2(reply.body.startsWith("Servi\xe7o ocupado"), reply.body.constData());
+        } else {
+            // The connection idle the longest made room.
+            QVERIFY(held.front()->closedByPeer());
+            QVERIFY(held.back()->connected());
+        }
+        if (addresses == 1) {
+            verifyLogin();  // other addresses are served meanwhile
+        }
+        if (!idle) {
+            // Stalled heads end at their deadline.
+            for (const auto& c : held) {
+                QVERIFY(c->closedByPeer((kHeadTimeoutS + 15) * 1000));
+            }
+            QCOMPARE(get(kLogin, loopback(newcomer)).status, 200);
+        }
+    }
+
+    void slowClients_data() {
+        QTest::addColumn<QByteArray>("opening");  // sent at once
+        QTest::addColumn<QByteArray>("drip");     // then a byte every 200 ms
+        QTest::addColumn<int>("deadlineS");       // the server closes within this
+
+        QTest::newRow("silent new connection") << QByteArray() << QByteArray() << kHeadTimeoutS;
+        QTest::newRow("head a byte at a time")
+            << QByteArray() << getRequest(kLogin).repeated(4) << kHeadTimeoutS;
+        QTest::newRow("kept connection gone silent")
+            << getRequest(kLogin) << QByteArray() << kIdleTimeoutS;
+        QTest::newRow("small body a byte at a time")
+            << QByteArray("GET " + kLogin + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n")
+            << QByteArray(1000, 'x') << kHeadTimeoutS + kIdleTimeoutS;
+    }
+    void slowClients() {
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, drip);
+        QFETCH(int, deadlineS);
+        RawConnection connection(server_.port(), loopback(40));
+        QVERIFY(connection.connected());
+        QElapsedTimer clock;
+        clock.start();
+        connection.send(opening);
+        bool closed = false;
+        for (qsizetype i = 0; !closed && clock.elapsed() < (deadlineS + 15) * 1000; ++i) {
+            if (i < drip.size()) {
+                connection.send(drip.mid(i, 1));
+            }
+            closed = connection.closedByPeer(200);
+        }
+        QVERIFY2(closed, "the server kept a stalling client");
+        verifyLogin();
+    }
+
+    void passwordGuessing_data() {
+        QTest::addColumn<QByteArrayList>("failures");  // wrong logins or passwords, in turn
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QByteArray>("login");  // then its right password
+        QTest::addColumn<int>("loginFrom");
+        QTest::addColumn<QByteArray>("reply");
+
+        const QByteArray refused = "Muitas tentativas";
+        const QByteArrayList gil(kLoginFailures, "gil");
+        QTest::newRow("a login past its allowance, from the guessing address")
+            << gil << 20 << QByteArray("gil") << 20 << refused;
+        const QByteArrayList hugo(kLoginFailures, "hugo");
+        QTest::newRow("a login past its allowance, from another address")
+            << hugo << 21 << QByteArray("hugo") << 22 << QByteArray("Ok");
+        QByteArrayList many;
+        for (int i = 0; i < kAddressFailures; ++i) {
+            many << "zz" + QByteArray::number(i);
+        }
+        QTest::newRow("an address past its allowance")
+            << many << 23 << QByteArray("bia") << 23 << refused;
+        QTest::newRow("one mistake")
+            << QByteArrayList{"bia"} << 24 << QByteArray("bia") << 24 << QByteArray("Ok");
+    }
+    void passwordGuessing() {
+        QFETCH(QByteArrayList, failures);
+        QFETCH(int, from);
+        QFETCH(QByteArray, login);
+        QFETCH(int, loginFrom);
+        QFETCH(QByteArray, reply);
+        for (const QByteArray& wrong : failures) {
+            const RawReply r =
+                get(kRoot + "velLog.php?Login=" + wrong + "&Senha=errada", loopback(from));
+            QVERIFY2(r.body.startsWith("Login ou senha inv"), r.body.constData());
+        }
+        const RawReply r =
+            get(kRoot + "velLog.php?Login=" + login + "&Senha=senha", loopback(loginFrom));
+        QCOMPARE(r.status, 200);
+        QVERIFY2(r.body.startsWith(reply), r.body.constData());
+        verifyLogin();
+    }
+
+    void failuresAreForgotten() {
+        const QByteArray right = kRoot + "velLog.php?Login=ivo&Senha=senha";
+        for (int i = 0; i < kLoginFailures; ++i) {
+            get(kRoot + "velLog.php?Login=ivo&Senha=errada", loopback(25));
+        }
+        QVERIFY(get(right, loopback(25)).body.startsWith("Muitas tentativas"));
+        QTRY_VERIFY_WITH_TIMEOUT(get(right, loopback(25)).body.startsWith("Ok\r\n"),
+                                 (kFailureWindowS + 30) * 1000);
+    }
+
+    void unknownLoginCostsAHash() {
+        // The median of three of each: a wrong password runs a hash check; so must a login
+        // that doesn't exist, or its speed tells who has an account.
+        const auto median = [&](const QByteArray& login, int from) {
+            std::vector<qint64> ms;
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                const RawReply r = get(
+                    kRoot + "velLog.php?Login=" + login + "&Senha=errada" + QByteArray::number(i),
+                    loopback(from));
+                ms.push_back(clock.elapsed());
+                if (!r.body.startsWith("Login ou senha inv")) {
+                    qWarning("%s", r.body.constData());
+                }
+            }
+            std::sort(ms.begin(), ms.end());
+            return ms[1];
+        };
+        // warm: the first unknown login also makes the decoy hash
+        get(kRoot + "velLog.php?Login=ninguem&Senha=x", loopback(26));
+        const qint64 unknown = median("nada", 27);
+        const qint64 wrong = median("joao", 28);
+        qInfo("unknown login %lld ms, wrong password %lld ms", unknown, wrong);
+        QVERIFY2(unknown * 3 >= wrong, "an unknown login is answered much faster");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInHostile)
+#include "tst_standinhostile.moc"
