@@ -72,7 +72,7 @@ class TestRunDemo : public QObject {
         QVERIFY(QFile::link(TREVANDA_SERVER_BIN, build_ + "/server/trevanda-server"));
         QVERIFY(QFile::link(VELMORA_DEMO_BIN, build_ + "/tools/velmora-demo"));
         // the program's stand-in records where and how it ran, and what the service answered
-        const QString fake = QFINDTESTDATA("fake-integrador.sh");
+        const QString fake = QFINDTESTDATA("server/fake-integrador.sh");
         QVERIFY(!fake.isEmpty());
         QVERIFY(writeExecutable(build_ + "/src/integrador.bin", readAll(fake)));
     }
