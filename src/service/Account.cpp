@@ -88,7 +88,8 @@ void Account::btCrcClick() {
         http_.get(scriptAddress(QStringLiteral("velNwUsr.php"), {{"Login", form_.text(Ctl::Edit14)},
                                                                  {"Senha", form_.text(Ctl::Edit15)},
                                                                  {"Email", form_.text(Ctl::Edit16)},
-                                                                 {"Nome", name}}));
+                                                                 {"Nome", name}}),
+                  HttpClient::Resend::Never);
     form_.showMessage(replyText(reply));
 }
 
@@ -122,7 +123,8 @@ void Account::btNwaClick() {
                                                                  {"Senha", form_.text(Ctl::XSen)},
                                                                  {"Pfx", prefix},
                                                                  {"Idx", form_.text(Ctl::lbIdx)},
-                                                                 {"Nom", nameForWire(name)}})));
+                                                                 {"Nom", nameForWire(name)}}),
+                  HttpClient::Resend::Never));
     if (reply != kOk) {
         form_.showMessage(reply);
         return;

@@ -179,7 +179,7 @@ void TestHttpReply::largeBodyReachesTheSinkInPieces() {
     server.enqueue(Reply::raw(head + body.left(half)).pausing(50, body.mid(half)));
     HttpClient http;
     RecordingSink sink;
-    http.getInto(server.root() + "velmora/zanpo/abc-musica.ogg", sink);
+    http.getInto(server.root() + "velmora/zanpo/abc-musica.ogg", sink, body.size());
     QCOMPARE(sink.bytes.size(), body.size());
     QVERIFY(sink.bytes == body);
     // Delivered as it arrives, never gathered whole first.
@@ -200,7 +200,7 @@ void TestHttpReply::sinkFailureEndsTheRequest() {
     HttpClient http;
     FullDisk sink;
     try {
-        http.getInto(server.root() + "p-a.jpg", sink);
+        http.getInto(server.root() + "p-a.jpg", sink, 1 << 20);
         QFAIL("the sink's failure was lost");
     } catch (const Failure& failure) {
         QCOMPARE(failure.text(), QStringLiteral("Disco cheio."));
