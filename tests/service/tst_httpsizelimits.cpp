@@ -76,6 +76,11 @@ void addEndlessRows() {
                       "\r\n\r\n")
                .closing()
         << kBadReply << qint64(2);
+    // Small enough for the read buffer, too large for one header field.
+    QTest::newRow("one trailer field of 64 KiB")
+        << Reply::raw(kChunkedHead + chunk("Ok") + "0\r\nX: " + QByteArray(65535, 't') + "\r\n\r\n")
+               .closing()
+        << kBadReply << qint64(2);
     QTest::newRow("trailer of short fields without end")
         << Reply::raw(kChunkedHead + chunk("Ok") + "0\r\n").endless("X-Fim: t\r\n") << kBadReply
         << qint64(2);
