@@ -411,13 +411,14 @@ struct HttpClient::Impl {
               bool reused) {
         const bool isPost = request.body != nullptr;
         HttpPace pace(readTimeout > 0 ? readTimeout : limits.idleMs);
-        if (isPost) {
-            pace.streamAtLeast(limits.progressBytes, limits.progressWindowMs);
-        } else {
-            pace.boundFor(limits.replyMs);
-        }
+        pace.boundFor(limits.replyMs);
         if (!reused) {
             connect(target, pace);
+        }
+        // A POST's body may be a large file: it goes out at the link's pace, and the reply's
+        // deadline starts once it is out.
+        if (isPost) {
+            pace.streamAtLeast(limits.progressBytes, limits.progressWindowMs);
         }
         PacedSocket stream(ioc, socket, pace);
         const error_code ec = sendRequest(stream, head, request.body);
