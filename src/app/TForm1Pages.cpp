@@ -6,13 +6,13 @@
 #include <QStackedWidget>
 
 #include "app/AdventureList.h"
-#include "app/Art.h"
 #include "app/FolderList.h"
 #include "app/Gauge.h"
 #include "app/ImageButton.h"
 #include "app/Lamp.h"
 #include "app/PasswordStyle.h"
 #include "app/Picture.h"
+#include "app/StoredArt.h"
 #include "app/TForm1.h"
 #include "app/TypeStyles.h"
 
@@ -33,13 +33,13 @@ Picture* makePicture(QWidget* parent, const char* name, const QRect& geometry,
 
 void TForm1::buildWindowControls() {
     // Bottom of the stacking order first.
-    Imp = makePicture(this, "Imp", QRect(0, 0, 870, 520), Art::background());
+    Imp = makePicture(this, "Imp", QRect(0, 0, 870, 520), storedArt(Art::Piece::Background));
     Imp->setCursor(Qt::DragCopyCursor);
     connect(Imp, &Picture::pressed, this, [this](Qt::MouseButton, QPoint at) { ImpMouseDown(at); });
     connect(Imp, &Picture::moved, this, [this](QPoint at) { ImpMouseMove(at); });
     connect(Imp, &Picture::released, this, [this](Qt::MouseButton, QPoint) { ImpMouseUp(); });
 
-    btFim = makePicture(this, "btFim", QRect(832, 6, 30, 22), Art::closeFace(false));
+    btFim = makePicture(this, "btFim", QRect(832, 6, 30, 22), storedArt(Art::Piece::CloseUp));
     btFim->setCursor(Qt::DragMoveCursor);
     connect(btFim, &Picture::pressed, this, [this] { btFimMouseDown(); });
     connect(btFim, &Picture::released, this, [this] { btFimMouseUp(); });
@@ -95,7 +95,7 @@ void TForm1::buildWindowControls() {
     buildAccountPage(pages[3]);
     buildNewAccountPage(pages[4]);
     buildTransferPage(pages[5]);
-    Image1 = makePicture(pages[6], "Image1", QRect(0, 0, 740, 440), Art::opening());
+    Image1 = makePicture(pages[6], "Image1", QRect(0, 0, 740, 440), storedArt(Art::Piece::Opening));
     Image1->setCursor(Qt::DragMoveCursor);
     connect(Image1, &Picture::clicked, this, [this] { runGuarded([this] { Image1Click(); }); });
 }
@@ -186,10 +186,10 @@ void TForm1::buildLoginPage(QWidget* page) {
 }
 
 void TForm1::buildHiddenPage(QWidget* page) {
-    bt0 = makePicture(page, "bt0", QRect(10, 10, 90, 24), Art::buttonFace(false));
-    bt1 = makePicture(page, "bt1", QRect(110, 10, 90, 24), Art::buttonFace(true));
-    bf0 = makePicture(page, "bf0", QRect(210, 10, 30, 22), Art::closeFace(false));
-    bf1 = makePicture(page, "bf1", QRect(250, 10, 30, 22), Art::closeFace(true));
+    bt0 = makePicture(page, "bt0", QRect(10, 10, 90, 24), storedArt(Art::Piece::ButtonUp));
+    bt1 = makePicture(page, "bt1", QRect(110, 10, 90, 24), storedArt(Art::Piece::ButtonDown));
+    bf0 = makePicture(page, "bf0", QRect(210, 10, 30, 22), storedArt(Art::Piece::CloseUp));
+    bf1 = makePicture(page, "bf1", QRect(250, 10, 30, 22), storedArt(Art::Piece::CloseDown));
     lsFiles = new QListWidget(page);
     lsFiles->setObjectName(QStringLiteral("lsFiles"));
     lsFiles->setGeometry(10, 50, 300, 300);
