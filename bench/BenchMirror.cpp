@@ -36,35 +36,35 @@ int main(int argc, char** argv) {
     CountingForm form;
     SharedState state;
     state.AppDir = args[5].endsWith('/') ? args[5] : args[5] + '/';
-    form.setText(Ctl::lbLog, args[3]);
-    form.setText(Ctl::XSen, qEnvironmentVariable("BENCH_PASSWORD"));
-    form.setText(Ctl::lbPfx, args[4]);
+    form.account[AccountField::Login] = args[3];
+    form.password = qEnvironmentVariable("BENCH_PASSWORD");
+    form.prefix = args[4];
 
-    LocalAdventure local(form, state);
-    local.AdventsClick(args[6]);
-    if (form.text(Ctl::lbNog).isEmpty()) {
+    LocalAdventure local(form.ports(), state);
+    local.chooseFolder(args[6]);
+    if (form.localName.isEmpty()) {
         std::fprintf(stderr, "bench-mirror: %s is not an adventure folder\n", qPrintable(args[6]));
         return 1;
     }
-    local.btIntClick();
+    local.countLocal();
     state.ServerTotal = state.LocalTotal;
 
     HttpClient http;
-    Mirror mirror(form, state, http);
+    Mirror mirror(form.ports(), state, http);
     QElapsedTimer clock;
     clock.start();
     try {
         if (upload) {
-            mirror.btEspClick();
+            mirror.upload();
         } else {
-            mirror.btDowClick();
+            mirror.download();
         }
     } catch (const Failure& failure) {
         std::fprintf(stderr, "bench-mirror: %s\n", qPrintable(failure.text()));
         return 1;
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const QString status = form.text(Ctl::Msg);
+    const QString status = form.status;
     std::printf("seconds %.6f\npeak_kib %ld\nsteps %ld\nstatus %s\n", seconds, peakResidentKiB(),
                 form.gaugeSteps, status.toUtf8().constData());
     const bool complete = status == (upload ? QStringLiteral("Upload completo.")

@@ -1,10 +1,8 @@
 #include "CountingForm.h"
 
-void CountingForm::setText(Ctl control, const QString& text) {
-    if (control == Ctl::Msg) {
-        ++messages;
-    }
-    texts_.insert(control, text);
+void CountingForm::setStatus(const QString& text) {
+    ++messages;
+    status = text;
 }
 
 std::optional<QString> CountingForm::selectedAdventure() const {

@@ -5,7 +5,6 @@
 
 #include "adventure/DefinitionsFile.h"
 #include "adventure/PlainFiles.h"
-#include "core/FormPort.h"
 #include "core/SharedState.h"
 
 namespace {
@@ -28,49 +27,50 @@ QStringList ListFiles(const QString& pattern) {
     return folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
 }
 
-void LocalAdventure::AdventsClick(const QString& item) {
+void LocalAdventure::chooseFolder(const QString& item) {
     const QString folder = state_.AppDir + item + QLatin1Char('/');
     if (!state_.AppDir.isEmpty() && isBareFolderName(item) &&
         findDefinitionsFile(folder, item).has_value()) {
-        form_.showMessage(QStringLiteral("Esta pasta contém um adventure válido!"));
-        form_.setText(Ctl::lbNog, item);
+        ports_.indicators.setStatus(QStringLiteral("Esta pasta contém um adventure válido!"));
+        ports_.local.setLocalAdventure(item);
         state_.AdvName = item;
         state_.AdvDir = folder;
-        form_.setIntegrateVisible(true);
+        ports_.local.offerCounting(true);
         return;
     }
-    form_.showMessage(QStringLiteral("Esta pasta NÃO É um adventure válido!"));
-    form_.setText(Ctl::lbNog, QString());
+    ports_.indicators.setStatus(QStringLiteral("Esta pasta NÃO É um adventure válido!"));
+    ports_.local.setLocalAdventure(QString());
     state_.AdvName.clear();
     state_.AdvDir.clear();
-    form_.setIntegrateVisible(false);
+    ports_.local.offerCounting(false);
 }
 
-void LocalAdventure::btIntClick() {
-    form_.showPage(Page::UpdDwn);
+void LocalAdventure::countLocal() {
+    ports_.navigation.showView(View::Transfer);
     state_.LocalTotal = 0;
-    const auto count = [this](Ctl label, std::initializer_list<const char*> extensions) {
+    const auto count = [this](FileKind kind, std::initializer_list<const char*> extensions) {
         qint32 sum = 0;
         for (const char* extension : extensions) {
             state_.lsFiles =
                 ListFiles(state_.AdvDir + QStringLiteral("*.") + QLatin1String(extension));
             sum += qint32(state_.lsFiles.size());
         }
-        form_.setText(label, QString::number(sum));
+        ports_.local.setLocalCount(kind, sum);
         state_.LocalTotal += sum;
     };
-    count(Ctl::lbTotScp, {"scp"});
-    count(Ctl::lbTotObj, {"obj"});
-    count(Ctl::lbTotImg, {"png", "gif", "jpg"});
-    count(Ctl::lbTotSom, {"wav", "mp3", "ogg"});
-    form_.showMessage(QStringLiteral("Adventure Velmora e espelho Trevanda!"));
+    count(FileKind::Scripts, {"scp"});
+    count(FileKind::Objects, {"obj"});
+    count(FileKind::Pictures, {"png", "gif", "jpg"});
+    count(FileKind::Sounds, {"wav", "mp3", "ogg"});
+    ports_.indicators.setStatus(QStringLiteral("Adventure Velmora e espelho Trevanda!"));
 }
 
-void LocalAdventure::btEx1Click() {
-    const QString name = form_.text(Ctl::lbNog);
+void LocalAdventure::startGame() {
+    const QString name = ports_.local.localAdventure();
     if (nothingSelected(name) || state_.AdvDir.isEmpty()) {
-        form_.showMessage(QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
+        ports_.indicators.setStatus(
+            QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
         return;
     }
-    form_.OpenWithShell(state_.AdvDir + name + QStringLiteral(".exe"), QString());
+    ports_.launcher.launch(state_.AdvDir + name + QStringLiteral(".exe"), QString());
 }

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-class FormPort;
+#include "core/Ports.h"
+
 struct SharedState;
 
 // The plain files in a folder whose names match a wildcard pattern ("/dir/*.scp"): no
@@ -15,14 +16,14 @@ QStringList ListFiles(const QString& pattern);
 // Choosing, checking and counting the local adventure folder, and starting its game.
 class LocalAdventure {
   public:
-    LocalAdventure(FormPort& form, SharedState& state) : form_(form), state_(state) {}
+    LocalAdventure(const Ports& ports, SharedState& state) : ports_(ports), state_(state) {}
 
-    // `item` is the text of the item the user selected in the folder list.
-    void AdventsClick(const QString& item);
-    void btIntClick();
-    void btEx1Click();
+    // `item` is a folder name in the program's folder, as the user picked it.
+    void chooseFolder(const QString& item);
+    void countLocal();
+    void startGame();
 
   private:
-    FormPort& form_;
+    Ports ports_;
     SharedState& state_;
 };

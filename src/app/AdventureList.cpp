@@ -1,8 +1,9 @@
 #include "app/AdventureList.h"
 
 #include "app/LineItemDelegate.h"
+#include "app/NameOrder.h"
 
-AdventureList::AdventureList(QWidget* parent) : QListWidget(parent) {
+AdventureList::AdventureList(QWidget* parent) : LeftButtonList(parent), order_(nameOrder()) {
     setItemDelegate(new LineItemDelegate(24, 2, this));
     setUniformItemSizes(true);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -15,7 +16,7 @@ void AdventureList::addSorted(const QString& line) {
     int high = count();
     while (low < high) {
         const int middle = (low + high) / 2;
-        if (item(middle)->text().compare(line, Qt::CaseInsensitive) <= 0) {
+        if (order_.compare(item(middle)->text(), line) <= 0) {
             low = middle + 1;
         } else {
             high = middle;

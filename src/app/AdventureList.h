@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QListWidget>
+#include <QCollator>
 #include <QString>
 #include <optional>
 
-// The service adventure list Advs: kept sorted ignoring letter case as lines are added; empty
-// lines are kept. A double-click anywhere in it is reported, as the list's own event.
-class AdventureList : public QListWidget {
+#include "app/LeftButtonList.h"
+
+// The service adventure list Advs: kept in name order (the user's locale, letter case ignored)
+// as lines are added; empty lines are kept. A left double-click anywhere in it is reported, as
+// the list's own event.
+class AdventureList : public LeftButtonList {
     Q_OBJECT
   public:
     explicit AdventureList(QWidget* parent = nullptr);
@@ -22,4 +25,7 @@ class AdventureList : public QListWidget {
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    QCollator order_;
 };

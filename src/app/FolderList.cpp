@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "app/LineItemDelegate.h"
+#include "app/NameOrder.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ constexpr int kIndentStep = 6;
 
 }  // namespace
 
-FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
+FolderList::FolderList(QWidget* parent) : LeftButtonList(parent) {
     setItemDelegate(new LineItemDelegate(22, 2, this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -72,8 +74,9 @@ void FolderList::rebuild() {
     }
     const int currentRow = count() - 1;
     const QDir current(folder_);
-    const QStringList children =
-        current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // Names the order finds equal (they differ in letter case only) keep their code order.
+    QStringList children = current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::stable_sort(children.begin(), children.end(), nameOrder());
     for (const QString& child : children) {
         add(child, current.filePath(child), (parts.size() + 1) * kIndentStep);
     }

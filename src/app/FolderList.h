@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QListWidget>
 #include <QString>
 
+#include "app/LeftButtonList.h"
+
 // The local folder list Advents: the root "/", each folder on the path down to the current
-// folder, then the current folder's subfolders, sorted; every item is a bare folder name.
+// folder, then the current folder's subfolders in name order; every item is a bare folder name.
 // Hidden folders are left out. A double-click or Enter on an item moves into that folder,
 // which becomes the process's working folder too. A selection the user makes (mouse or
 // keyboard) is reported with the item's text; the selection the list sets itself after moving
 // is not.
-class FolderList : public QListWidget {
+class FolderList : public LeftButtonList {
     Q_OBJECT
   public:
     static constexpr int kPathRole = Qt::UserRole;

@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/Controls.h"
 #include "app/OperationGuard.h"
-#include "core/FormPort.h"
+#include "core/Indicators.h"
 #include "core/SharedState.h"
 #include "service/HttpClient.h"
 
@@ -35,9 +37,9 @@ struct TForm1Options {
     std::function<void()> quit;                     // empty: QCoreApplication::quit
 };
 
-// The main window: every control, the HTTP client and the shared state. Its handlers read the
-// controls, call a core operation through the guard, and show what comes back.
-class TForm1 : public QWidget, public FormPort {
+// The main window: every control, the HTTP client and the shared state. Its handlers run a
+// core operation through the guard; WindowPorts maps the operation's ports onto the controls.
+class TForm1 : public QWidget {
     Q_OBJECT
   public:
     explicit TForm1(const QString& programPath, TForm1Options options = {},
@@ -46,23 +48,29 @@ class TForm1 : public QWidget, public FormPort {
 
     void showCentred();
 
-    // FormPort
-    QString text(Ctl control) const override;
-    void setText(Ctl control, const QString& text) override;
+    // The controls by name, the indicators and the toolkit's services.
+    QString text(Ctl control) const;
+    void setText(Ctl control, const QString& text);
     using QWidget::repaint;
-    void repaint(Ctl control) override;
-    void showPage(Page page) override;
-    void setLamp(Lamp colour) override;
-    void setGaugeVisible(bool visible) override;
-    void setGaugeRange(int minimum, int maximum) override;
-    void setGaugeProgress(int progress) override;
-    void StepGauge() override;
-    void clearAdventures() override;
-    void addAdventure(const QString& line) override;
-    std::optional<QString> selectedAdventure() const override;
-    void setIntegrateVisible(bool visible) override;
-    void processEvents() override;
-    void OpenWithShell(const QString& target, const QString& parameters) override;
+    // Repaint a control at once (the status line while the window is kept busy).
+    void repaint(Ctl control);
+    void showPage(Page page);
+    // The activity lamp: set its colour and repaint it at once.
+    void setLamp(Lamp colour);
+    // The progress gauge; every change repaints it at once.
+    void setGaugeVisible(bool visible);
+    void setGaugeRange(int minimum, int maximum);
+    void setGaugeProgress(int progress);
+    void StepGauge();
+    // The service adventure list Advs: kept sorted ignoring case.
+    void clearAdventures();
+    void addAdventure(const QString& line);
+    std::optional<QString> selectedAdventure() const;
+    // btInt on the local folder page.
+    void setIntegrateVisible(bool visible);
+    // Dispatch every event waiting in the queue, then return.
+    void processEvents();
+    void OpenWithShell(const QString& target, const QString& parameters);
 
     // The image buttons' faces (a copy of a template with the hint drawn on it).
     void PaintButtonUp(ImageButton* button, const QColor& colour);

@@ -4,6 +4,7 @@
 #include "adventure/LocalAdventure.h"
 #include "app/ImageButton.h"
 #include "app/TForm1.h"
+#include "app/WindowPorts.h"
 #include "mirror/Mirror.h"
 #include "service/Account.h"
 
@@ -60,6 +61,8 @@ void TForm1::btGenMouseUp(ImageButton* button) {
     PaintButtonUp(button, Qt::black);
 }
 
+// Each handler that reaches the service or the disk runs one core operation; the table in
+// docs/DEVELOPING.md lists them.
 void TForm1::Image1Click() {
     showPage(Page::Default);
 }
@@ -68,54 +71,66 @@ void TForm1::btGenClick() {
     showPage(Page::LoadAdv);
 }
 
-void TForm1::btMavClick() {
-    Account(*this, state, Http).btMavClick();
-}
-
 void TForm1::btUsrClick() {
     showPage(Page::NewConta);
 }
 
+void TForm1::btMavClick() {
+    WindowPorts ports(*this);
+    Account(ports.all(), state, Http).openAccount();
+}
+
 void TForm1::btLogClick() {
-    Account(*this, state, Http).btLogClick();
+    WindowPorts ports(*this);
+    Account(ports.all(), state, Http).logIn();
 }
 
 void TForm1::btVipClick() {
-    Account(*this, state, Http).btVipClick();
+    WindowPorts ports(*this);
+    Account(ports.all(), state, Http).openVipPage();
 }
 
 void TForm1::btCrcClick() {
-    Account(*this, state, Http).btCrcClick();
+    WindowPorts ports(*this);
+    Account(ports.all(), state, Http).createAccount();
 }
 
 void TForm1::btNwaClick() {
-    Account(*this, state, Http).btNwaClick();
+    WindowPorts ports(*this);
+    Account(ports.all(), state, Http).createAdventure();
 }
 
 void TForm1::btEx2Click() {
-    Account(*this, state, Http).btEx2Click();
+    WindowPorts ports(*this);
+    Account(ports.all(), state, Http).openGamePage();
 }
 
 void TForm1::AdventsClick(const QString& item) {
-    LocalAdventure(*this, state).AdventsClick(item);
+    WindowPorts ports(*this);
+    LocalAdventure(ports.all(), state).chooseFolder(item);
 }
 
 void TForm1::btIntClick() {
-    LocalAdventure(*this, state).btIntClick();
+    WindowPorts ports(*this);
+    LocalAdventure(ports.all(), state).countLocal();
 }
 
 void TForm1::btEx1Click() {
-    LocalAdventure(*this, state).btEx1Click();
+    WindowPorts ports(*this);
+    LocalAdventure(ports.all(), state).startGame();
 }
 
 void TForm1::AdvsDblClick() {
-    Mirror(*this, state, Http).AdvsDblClick();
+    WindowPorts ports(*this);
+    Mirror(ports.all(), state, Http).selectServerAdventure();
 }
 
 void TForm1::btEspClick() {
-    Mirror(*this, state, Http).btEspClick();
+    WindowPorts ports(*this);
+    Mirror(ports.all(), state, Http).upload();
 }
 
 void TForm1::btDowClick() {
-    Mirror(*this, state, Http).btDowClick();
+    WindowPorts ports(*this);
+    Mirror(ports.all(), state, Http).download();
 }

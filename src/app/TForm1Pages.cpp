@@ -12,6 +12,7 @@
 #include "app/Lamp.h"
 #include "app/PasswordStyle.h"
 #include "app/Picture.h"
+#include "app/StatusLine.h"
 #include "app/StoredArt.h"
 #include "app/TForm1.h"
 #include "app/TypeStyles.h"
@@ -46,7 +47,7 @@ void TForm1::buildWindowControls() {
 
     btGen = addButton(this, "btGen", QStringLiteral("selecionar"), 759, 67, &TForm1::btGenClick);
 
-    Msg = makeLabel(this, TypeStyle::Status, QString(), QRect(10, 486, 730, 26));
+    Msg = styleLabel(new StatusLine(this), TypeStyle::Status, QString(), QRect(10, 486, 730, 26));
     Msg->setObjectName(QStringLiteral("Msg"));
     labels_[Ctl::Msg] = Msg;
 

@@ -19,8 +19,7 @@ Look lookOf(TypeStyle style) {
         case TypeStyle::Title:
             return {arialFont(24, true, true), QColor(46, 72, 112), left, false, false};
         case TypeStyle::Status:
-            return {arialFont(19, true, true), QColor(128, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    false, true};
+            return {arialFont(19, true, true), QColor(128, 0, 0), left, false, true};
         case TypeStyle::ColumnNote:
             return {arialFont(15), QColor(91, 91, 91), left, true, false};
         case TypeStyle::Paragraph:
@@ -60,8 +59,11 @@ QFont courierFont(int pixels, bool bold) {
 }
 
 QLabel* makeLabel(QWidget* parent, TypeStyle style, const QString& text, const QRect& geometry) {
+    return styleLabel(new QLabel(parent), style, text, geometry);
+}
+
+QLabel* styleLabel(QLabel* label, TypeStyle style, const QString& text, const QRect& geometry) {
     const Look look = lookOf(style);
-    auto* label = new QLabel(parent);
     // Texts come from files and the service: never read them as markup.
     label->setTextFormat(Qt::PlainText);
     label->setFont(look.font);

@@ -27,6 +27,8 @@ QFont courierFont(int pixels, bool bold = false);
 // A plain-text label in `style` at `geometry` (a value label takes only its place: it grows
 // with its text).
 QLabel* makeLabel(QWidget* parent, TypeStyle style, const QString& text, const QRect& geometry);
+// The same for a label made elsewhere; returns it.
+QLabel* styleLabel(QLabel* label, TypeStyle style, const QString& text, const QRect& geometry);
 
 // A caption right-aligned so that it ends at `rightEdge`.
 QLabel* makeCaptionEndingAt(QWidget* parent, TypeStyle style, const QString& text, int rightEdge,

@@ -7,7 +7,6 @@
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files.h"
-#include "core/FormPort.h"
 #include "core/SharedState.h"
 #include "core/TextLines.h"
 #include "mirror/FileSink.h"
@@ -60,74 +59,77 @@ const char* const kDownloadItemScripts[] = {"velGtScp.php", "velGtObj.php"};
 const char* const kMediaExtensions[] = {"jpg", "png", "gif", "wav", "mp3", "ogg"};
 
 // A transfer needs both sides chosen; the service side is checked first.
-bool bothSidesChosen(FormPort& form) {
-    if (nothingSelected(form.text(Ctl::lbPfx))) {
-        form.showMessage(QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+bool bothSidesChosen(const Ports& ports) {
+    if (nothingSelected(ports.server.serverPrefix())) {
+        ports.indicators.setStatus(
+            QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
         return false;
     }
-    if (nothingSelected(form.text(Ctl::lbNog))) {
-        form.showMessage(QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
+    if (nothingSelected(ports.local.localAdventure())) {
+        ports.indicators.setStatus(
+            QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
         return false;
     }
     return true;
 }
 
-void startTransfer(FormPort& form, int gaugeMaximum) {
-    form.setLamp(Lamp::Lime);
-    form.setGaugeRange(0, gaugeMaximum);
-    form.setGaugeProgress(0);
-    form.setGaugeVisible(true);
+void startTransfer(Indicators& indicators, int gaugeMaximum) {
+    indicators.setLamp(Lamp::Lime);
+    indicators.setGaugeRange(0, gaugeMaximum);
+    indicators.setGaugeProgress(0);
+    indicators.setGaugeVisible(true);
 }
 
 }  // namespace
 
-// ServiceRoot + script + "?Login=...&Senha=...&Pfx=..." with the labels read now, then the
+// ServiceRoot + script + "?Login=...&Senha=...&Pfx=..." with the values read now, then the
 // item key when given.
-static QString adventureAddress(const FormPort& form, const char* script,
+static QString adventureAddress(const Ports& ports, const char* script,
                                 const char* itemKey = nullptr, const QString& item = {}) {
-    QString address = scriptAddress(QString::fromLatin1(script), {{"Login", form.text(Ctl::lbLog)},
-                                                                  {"Senha", form.text(Ctl::XSen)},
-                                                                  {"Pfx", form.text(Ctl::lbPfx)}});
+    QString address = scriptAddress(QString::fromLatin1(script),
+                                    {{"Login", ports.account.accountField(AccountField::Login)},
+                                     {"Senha", ports.login.passwordEntered()},
+                                     {"Pfx", ports.server.serverPrefix()}});
     if (itemKey) {
         address += QLatin1Char('&') + QLatin1String(itemKey) + QLatin1Char('=') + item;
     }
     return address;
 }
 
-void Mirror::AdvsDblClick() {
-    const std::optional<QString> line = form_.selectedAdventure();
+void Mirror::selectServerAdventure() {
+    const std::optional<QString> line = ports_.adventures.selectedAdventure();
     if (!line) {
         throw Failure(QStringLiteral("Índice de lista fora dos limites (-1)"));
     }
     const AdventureLine adventure = splitAdventureLine(*line);
-    form_.setText(Ctl::lbNma, adventure.name);
-    form_.setText(Ctl::lbPfx, adventure.prefix);
-    form_.showPage(Page::UpdDwn);
+    ports_.server.setServerAdventureName(adventure.name);
+    ports_.server.setServerPrefix(adventure.prefix);
+    ports_.navigation.showView(View::Transfer);
     state_.ServerTotal = 0;
 
     const struct {
         const char* script;
-        Ctl count;
-    } lists[] = {{"velLsScp.php", Ctl::lbTtmScp}, {"velLsObj.php", Ctl::lbTtmObj}};
+        FileKind kind;
+    } lists[] = {{"velLsScp.php", FileKind::Scripts}, {"velLsObj.php", FileKind::Objects}};
     for (const auto& list : lists) {
-        state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(form_, list.script))));
+        state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(ports_, list.script))));
         const int items = listedItems(state_.lsFiles);
-        form_.setText(list.count, QString::number(items));
+        ports_.server.setServerCount(list.kind, items);
         state_.ServerTotal += items;
     }
 
-    state_.lsFiles =
-        splitLines(FetchChecked(http_, form_, adventureAddress(form_, "velLsArq.php")));
+    state_.lsFiles = splitLines(
+        FetchChecked(http_, ports_.indicators, adventureAddress(ports_, "velLsArq.php")));
     const MediaCounts media = countMedia(state_.lsFiles);
-    form_.setText(Ctl::lbTtmImg, QString::number(media.pictures));
-    form_.setText(Ctl::lbTtmSom, QString::number(media.sounds));
+    ports_.server.setServerCount(FileKind::Pictures, media.pictures);
+    ports_.server.setServerCount(FileKind::Sounds, media.sounds);
     state_.ServerTotal += media.pictures + media.sounds;
-    form_.showMessage(QStringLiteral("Adventure Velmora e espelho Trevanda!"));
+    ports_.indicators.setStatus(QStringLiteral("Adventure Velmora e espelho Trevanda!"));
 }
 
 // A refused text file ends its stage only; true when the service accepted it.
-static bool uploadText(FormPort& form, SharedState& state, HttpClient& http, const QString& address,
-                       const QString& path) {
+static bool uploadText(Indicators& indicators, SharedState& state, HttpClient& http,
+                       const QString& address, const QString& path) {
     state.Memo1 = withCrLfBreaks(readWholeFile(path));
     QString reply;
     {
@@ -136,88 +138,91 @@ static bool uploadText(FormPort& form, SharedState& state, HttpClient& http, con
         reply = trimControl(replyText(http.post(address, body)));
     }
     if (reply != kOk) {
-        form.showMessage(reply, true);
+        indicators.showStatusNow(reply);
         return false;
     }
-    form.StepGauge();
+    indicators.stepGauge();
     return true;
 }
 
-void Mirror::btEspClick() {
-    if (!bothSidesChosen(form_)) {
+void Mirror::upload() {
+    Indicators& indicators = ports_.indicators;
+    if (!bothSidesChosen(ports_)) {
         return;
     }
-    startTransfer(form_, state_.LocalTotal + 1);
+    startTransfer(indicators, state_.LocalTotal + 1);
 
     for (const TextStage& stage : kUploadTextStages) {
         state_.lsFiles = ListFiles(state_.AdvDir + QStringLiteral("*.") + stage.extension);
-        form_.showMessage(QString::fromUtf8(stage.status), true);
+        indicators.showStatusNow(QString::fromUtf8(stage.status));
         const QStringList files = state_.lsFiles;
         for (const QString& file : files) {
             const QString name = file.left(file.indexOf(QLatin1Char('.')));
-            if (!uploadText(form_, state_, http_,
-                            adventureAddress(form_, stage.script, stage.nameKey, name),
+            if (!uploadText(indicators, state_, http_,
+                            adventureAddress(ports_, stage.script, stage.nameKey, name),
                             state_.AdvDir + file)) {
-                form_.setGaugeVisible(false);
+                indicators.setGaugeVisible(false);
                 break;
             }
-            form_.processEvents();
+            indicators.processPendingEvents();
         }
     }
 
-    form_.showMessage(QStringLiteral("Espelhando as definições..."), true);
-    uploadText(form_, state_, http_, adventureAddress(form_, "velPtDef.php"),
+    indicators.showStatusNow(QStringLiteral("Espelhando as definições..."));
+    uploadText(indicators, state_, http_, adventureAddress(ports_, "velPtDef.php"),
                definitionsPath(state_.AdvDir, state_.AdvName));
-    form_.processEvents();
+    indicators.processPendingEvents();
 
     for (const char* extension : kMediaExtensions) {
-        form_.showMessage(
-            QStringLiteral("Espelhando os arquivos %1...").arg(QLatin1String(extension)), true);
+        indicators.showStatusNow(
+            QStringLiteral("Espelhando os arquivos %1...").arg(QLatin1String(extension)));
         state_.lsFiles = ListFiles(state_.AdvDir + QStringLiteral("*.") + extension);
         const QStringList files = state_.lsFiles;
         for (const QString& file : files) {
-            UploadMediaFile(file);
-            form_.StepGauge();
+            uploadMediaFile(file);
+            indicators.stepGauge();
         }
     }
 
-    form_.showMessage(QStringLiteral("Upload completo."), true);
-    form_.setGaugeVisible(false);
-    form_.setLamp(Lamp::Maroon);
+    indicators.showStatusNow(QStringLiteral("Upload completo."));
+    indicators.setGaugeVisible(false);
+    indicators.setLamp(Lamp::Maroon);
 }
 
-void Mirror::UploadMediaFile(const QString& name) {
-    form_.setLamp(Lamp::Red);
-    form_.showMessage(QStringLiteral("Fazendo upload, aguarde..."), true);
+void Mirror::uploadMediaFile(const QString& name) {
+    Indicators& indicators = ports_.indicators;
+    indicators.setLamp(Lamp::Red);
+    indicators.showStatusNow(QStringLiteral("Fazendo upload, aguarde..."));
     QByteArray reply;
     {
         MultipartBody body;
         body.addFile("Img", state_.AdvDir + name, "image/jpg");
-        reply = http_.post(adventureAddress(form_, "velPtImg.php", "Arq", name), body);
+        reply = http_.post(adventureAddress(ports_, "velPtImg.php", "Arq", name), body);
     }
-    form_.setLamp(Lamp::Maroon);
-    form_.showMessage(replyText(reply));
+    indicators.setLamp(Lamp::Maroon);
+    indicators.setStatus(replyText(reply));
 }
 
 // Writes a transfer reply's content when its status line is exactly "Ok".
-static bool saveTransfer(FormPort& form, SharedState& state, const QByteArray& body,
+static bool saveTransfer(Indicators& indicators, SharedState& state, const QByteArray& body,
                          const QString& path) {
     state.Memo1 = cutAtNul(body);
     const TransferReply reply = splitTransferReply(state.Memo1);
     if (reply.status != "Ok") {
         return false;
     }
-    form.StepGauge();
+    indicators.stepGauge();
     writeFileAtomically(path, reply.content, false);
     return true;
 }
 
-void Mirror::btDowClick() {
-    if (!bothSidesChosen(form_)) {
+void Mirror::download() {
+    Indicators& indicators = ports_.indicators;
+    if (!bothSidesChosen(ports_)) {
         return;
     }
     // The range never drops below one step, so the gauge can't be empty or inverted.
-    startTransfer(form_, std::max(state_.ServerTotal + 1, 1));
+    startTransfer(indicators, std::max(state_.ServerTotal + 1, 1));
     // Files are moved into place unflushed; one flush when the download ends, however it ends.
     const struct FlushAtEnd {
         QString folder;
@@ -226,53 +231,53 @@ void Mirror::btDowClick() {
 
     for (std::size_t s = 0; s < std::size(kDownloadTextStages); ++s) {
         const TextStage& stage = kDownloadTextStages[s];
-        form_.showMessage(QString::fromUtf8(stage.status), true);
-        state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(form_, stage.script))));
+        indicators.showStatusNow(QString::fromUtf8(stage.status));
+        state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(ports_, stage.script))));
         const QStringList names = state_.lsFiles.mid(1);
         for (const QString& name : names) {
             if (!isPlainFileName(name)) {
                 continue;
             }
             const QByteArray body =
-                http_.get(adventureAddress(form_, kDownloadItemScripts[s], stage.nameKey, name));
-            saveTransfer(form_, state_, body,
+                http_.get(adventureAddress(ports_, kDownloadItemScripts[s], stage.nameKey, name));
+            saveTransfer(indicators, state_, body,
                          state_.AdvDir + name + QLatin1Char('.') + QLatin1String(stage.extension));
         }
     }
 
-    form_.showMessage(QStringLiteral("Baixando as definições..."), true);
-    saveTransfer(form_, state_, http_.get(adventureAddress(form_, "velGtDef.php")),
+    indicators.showStatusNow(QStringLiteral("Baixando as definições..."));
+    saveTransfer(indicators, state_, http_.get(adventureAddress(ports_, "velGtDef.php")),
                  definitionsPath(state_.AdvDir, state_.AdvName));
 
-    form_.showMessage(QStringLiteral("Baixando os arquivos..."), true);
+    indicators.showStatusNow(QStringLiteral("Baixando os arquivos..."));
     state_.lsFiles =
-        splitLines(FetchChecked(http_, form_, adventureAddress(form_, "velLsArq.php")));
+        splitLines(FetchChecked(http_, indicators, adventureAddress(ports_, "velLsArq.php")));
     const QStringList files = state_.lsFiles.mid(1);
     for (const QString& name : files) {
-        if (isPlainFileName(name) && hasMediaExtension(name) && DownloadMediaFile(name)) {
-            form_.StepGauge();
+        if (isPlainFileName(name) && hasMediaExtension(name) && downloadMediaFile(name)) {
+            indicators.stepGauge();
         }
     }
 
-    form_.showMessage(QStringLiteral("Download completo."), true);
-    form_.setGaugeVisible(false);
-    form_.setLamp(Lamp::Maroon);
+    indicators.showStatusNow(QStringLiteral("Download completo."));
+    indicators.setGaugeVisible(false);
+    indicators.setLamp(Lamp::Maroon);
 }
 
-bool Mirror::DownloadMediaFile(const QString& name) {
+bool Mirror::downloadMediaFile(const QString& name) {
     if (!isPlainFileName(name)) {
         return false;
     }
     http_.clearCredentials();
     http_.setReadTimeout(kMediaTimeoutMs);
     http_.setConnectTimeout(kMediaTimeoutMs);
-    form_.processEvents();
+    ports_.indicators.processPendingEvents();
     FileSink file(state_.AdvDir + name);
     try {
         if (!file.open()) {
             return false;
         }
-        http_.getInto(ServiceRoot() + form_.text(Ctl::lbPfx) + QLatin1Char('-') + name, file);
+        http_.getInto(ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name, file);
         return file.commit();
     } catch (const Failure&) {
         return false;

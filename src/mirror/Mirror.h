@@ -2,24 +2,26 @@
 
 #include <QString>
 
-class FormPort;
+#include "core/Ports.h"
+
 class HttpClient;
 struct SharedState;
 
 // The service adventure selection, the upload and the download.
 class Mirror {
   public:
-    Mirror(FormPort& form, SharedState& state, HttpClient& http)
-        : form_(form), state_(state), http_(http) {}
+    Mirror(const Ports& ports, SharedState& state, HttpClient& http)
+        : ports_(ports), state_(state), http_(http) {}
 
-    void AdvsDblClick();
-    void btEspClick();
-    void btDowClick();
-    void UploadMediaFile(const QString& name);
-    bool DownloadMediaFile(const QString& name);
+    // The picked catalogue line becomes the service side; its lists are counted.
+    void selectServerAdventure();
+    void upload();
+    void download();
+    void uploadMediaFile(const QString& name);
+    bool downloadMediaFile(const QString& name);
 
   private:
-    FormPort& form_;
+    Ports ports_;
     SharedState& state_;
     HttpClient& http_;
 };

@@ -1,6 +1,5 @@
 #include "service/Account.h"
 
-#include "core/FormPort.h"
 #include "core/SharedState.h"
 #include "core/TextLines.h"
 #include "service/FetchChecked.h"
@@ -13,138 +12,147 @@ const QString kOk = QStringLiteral("Ok");
 
 }  // namespace
 
-void Account::btLogClick() {
-    form_.setText(Ctl::Msg, QString());
-    const QString login = form_.text(Ctl::XLog);
+void Account::logIn() {
+    Indicators& indicators = ports_.indicators;
+    indicators.setStatus(QString());
+    const QString login = ports_.login.loginEntered();
     if (login.isEmpty()) {
-        form_.showMessage(QStringLiteral("Informe seu login no TR..."));
+        indicators.setStatus(QStringLiteral("Informe seu login no TR..."));
         return;
     }
-    const QString password = form_.text(Ctl::XSen);
+    const QString password = ports_.login.passwordEntered();
     if (password.isEmpty()) {
-        form_.showMessage(QStringLiteral("Informe sua senha no TR..."));
+        indicators.setStatus(QStringLiteral("Informe sua senha no TR..."));
         return;
     }
     const ReplyLines reply(FetchChecked(
-        http_, form_,
+        http_, indicators,
         scriptAddress(QStringLiteral("velLog.php"), {{"Login", login}, {"Senha", password}})));
     if (reply.line(1) != kOk) {
-        form_.showMessage(reply.line(1));
+        indicators.setStatus(reply.line(1));
         return;
     }
-    form_.showPage(Page::Trevanda);
-    form_.clearAdventures();
-    form_.setText(Ctl::lbLog, reply.line(2));
-    form_.setText(Ctl::lbNome, QString(reply.line(3)).replace(QLatin1Char('_'), QLatin1Char(' ')));
-    form_.setText(Ctl::lbEmail, reply.line(4));
-    form_.setText(Ctl::lbIdx, reply.line(5));
+    AccountFields& account = ports_.account;
+    ports_.navigation.showView(View::Account);
+    ports_.adventures.clearAdventures();
+    account.setAccountField(AccountField::Login, reply.line(2));
+    account.setAccountField(AccountField::FullName,
+                            QString(reply.line(3)).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    account.setAccountField(AccountField::Email, reply.line(4));
+    account.setAccountField(AccountField::Index, reply.line(5));
     state_.LockMark = reply.line(12);
     if (state_.LockMark == QLatin1String("*")) {
-        form_.showMessage(QStringLiteral("Este cadastro está bloqueado!"));
+        indicators.setStatus(QStringLiteral("Este cadastro está bloqueado!"));
         return;
     }
-    form_.setText(Ctl::lbVip, reply.line(6));
-    form_.setText(Ctl::lbTotCri, reply.line(8));
-    form_.setText(Ctl::lbCda, reply.line(9));
-    form_.setText(Ctl::lbValid, reply.line(11));
-    form_.showMessage(QStringLiteral("Seus dados e seus adventures integrados!"));
+    account.setAccountField(AccountField::Vip, reply.line(6));
+    account.setAccountField(AccountField::Elements, reply.line(8));
+    account.setAccountField(AccountField::Cda, reply.line(9));
+    account.setAccountField(AccountField::ValidUntil, reply.line(11));
+    indicators.setStatus(QStringLiteral("Seus dados e seus adventures integrados!"));
     state_.LoggedIn = true;
-    RefreshAdventureList();
+    refreshAdventures();
 }
 
-void Account::RefreshAdventureList() {
-    form_.clearAdventures();
-    const ReplyLines reply(FetchChecked(
-        http_, form_,
-        scriptAddress(QStringLiteral("velList.php"),
-                      {{"Login", form_.text(Ctl::lbLog)}, {"Senha", form_.text(Ctl::XSen)}})));
+void Account::refreshAdventures() {
+    ports_.adventures.clearAdventures();
+    const ReplyLines reply(
+        FetchChecked(http_, ports_.indicators,
+                     scriptAddress(QStringLiteral("velList.php"),
+                                   {{"Login", ports_.account.accountField(AccountField::Login)},
+                                    {"Senha", ports_.login.passwordEntered()}})));
     if (reply.line(1) != kOk) {
-        form_.showMessage(reply.line(1));
+        ports_.indicators.setStatus(reply.line(1));
         return;
     }
     for (qsizetype i = 2; i <= reply.count(); ++i) {
-        form_.addAdventure(reply.line(i));
+        ports_.adventures.addAdventure(reply.line(i));
     }
 }
 
-void Account::btCrcClick() {
+void Account::createAccount() {
+    const NewAccountInputs& entry = ports_.newAccount;
     const struct {
-        Ctl control;
+        QString (NewAccountInputs::*field)() const;
         const char* message;
     } required[] = {
-        {Ctl::Edit14, "Defina um apelido para ser seu login!!!"},
-        {Ctl::Edit15, "Defina uma senha!!!"},
-        {Ctl::Edit16, "Registre um e-mail válido!!!"},
-        {Ctl::Edit17, "Informe seu nome completo!!!"},
+        {&NewAccountInputs::newAccountLogin, "Defina um apelido para ser seu login!!!"},
+        {&NewAccountInputs::newAccountPassword, "Defina uma senha!!!"},
+        {&NewAccountInputs::newAccountEmail, "Registre um e-mail válido!!!"},
+        {&NewAccountInputs::newAccountName, "Informe seu nome completo!!!"},
     };
     for (const auto& field : required) {
-        if (form_.text(field.control).isEmpty()) {
-            form_.showMessage(QString::fromUtf8(field.message));
+        if ((entry.*field.field)().isEmpty()) {
+            ports_.indicators.setStatus(QString::fromUtf8(field.message));
             return;
         }
     }
-    const QString name = nameForWire(form_.text(Ctl::Edit17));
-    const QByteArray reply =
-        http_.get(scriptAddress(QStringLiteral("velNwUsr.php"), {{"Login", form_.text(Ctl::Edit14)},
-                                                                 {"Senha", form_.text(Ctl::Edit15)},
-                                                                 {"Email", form_.text(Ctl::Edit16)},
-                                                                 {"Nome", name}}));
-    form_.showMessage(replyText(reply));
+    const QString name = nameForWire(entry.newAccountName());
+    const QByteArray reply = http_.get(
+        scriptAddress(QStringLiteral("velNwUsr.php"), {{"Login", entry.newAccountLogin()},
+                                                       {"Senha", entry.newAccountPassword()},
+                                                       {"Email", entry.newAccountEmail()},
+                                                       {"Nome", name}}));
+    ports_.indicators.setStatus(replyText(reply));
 }
 
-void Account::btMavClick() {
+void Account::openAccount() {
     if (!state_.LoggedIn) {
-        form_.showPage(Page::Default);
+        ports_.navigation.showView(View::Login);
         return;
     }
-    form_.showPage(Page::Trevanda);
-    RefreshAdventureList();
+    ports_.navigation.showView(View::Account);
+    refreshAdventures();
 }
 
-void Account::btNwaClick() {
-    const QString name = form_.text(Ctl::Edit1);
+void Account::createAdventure() {
+    Indicators& indicators = ports_.indicators;
+    const QString name = ports_.newAdventure.newAdventureName();
     if (name.isEmpty()) {
-        form_.showMessage(QStringLiteral("Defina uma nome para o adventure no TR!!!"));
+        indicators.setStatus(QStringLiteral("Defina uma nome para o adventure no TR!!!"));
         return;
     }
-    const QString prefix = form_.text(Ctl::Edit2);
+    const QString prefix = ports_.newAdventure.newAdventurePrefix();
     if (prefix.isEmpty()) {
-        form_.showMessage(QStringLiteral("Defina uma prefixo para o adventure no TR!!!"));
+        indicators.setStatus(QStringLiteral("Defina uma prefixo para o adventure no TR!!!"));
         return;
     }
     if (prefix.size() < 3 || prefix.size() > 6) {
-        form_.showMessage(QStringLiteral("Prefixo deve ter entre 3 e 6 caracteres!!!"));
+        indicators.setStatus(QStringLiteral("Prefixo deve ter entre 3 e 6 caracteres!!!"));
         return;
     }
-    form_.setLamp(Lamp::Lime);
+    indicators.setLamp(Lamp::Lime);
     const QString reply = replyText(
-        http_.get(scriptAddress(QStringLiteral("vebNwAdv.php"), {{"Login", form_.text(Ctl::lbLog)},
-                                                                 {"Senha", form_.text(Ctl::XSen)},
-                                                                 {"Pfx", prefix},
-                                                                 {"Idx", form_.text(Ctl::lbIdx)},
-                                                                 {"Nom", nameForWire(name)}})));
+        http_.get(scriptAddress(QStringLiteral("vebNwAdv.php"),
+                                {{"Login", ports_.account.accountField(AccountField::Login)},
+                                 {"Senha", ports_.login.passwordEntered()},
+                                 {"Pfx", prefix},
+                                 {"Idx", ports_.account.accountField(AccountField::Index)},
+                                 {"Nom", nameForWire(name)}})));
     if (reply != kOk) {
-        form_.showMessage(reply);
+        indicators.setStatus(reply);
         return;
     }
-    RefreshAdventureList();
-    form_.setLamp(Lamp::Maroon);
-    form_.showMessage(QStringLiteral("Adventure criado com sucesso!!!"));
+    refreshAdventures();
+    indicators.setLamp(Lamp::Maroon);
+    indicators.setStatus(QStringLiteral("Adventure criado com sucesso!!!"));
 }
 
-void Account::btEx2Click() {
-    const QString prefix = form_.text(Ctl::lbPfx);
+void Account::openGamePage() {
+    const QString prefix = ports_.server.serverPrefix();
     if (nothingSelected(prefix)) {
-        form_.showMessage(QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+        ports_.indicators.setStatus(
+            QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
         return;
     }
-    form_.showMessage(QStringLiteral("Aguarde o navegador abrir..."));
-    form_.OpenWithShell(SiteRoot() + QStringLiteral("html/vastrema/velmora.php?Idx=") +
-                            form_.text(Ctl::lbIdx) + QStringLiteral("&Pfx=") + prefix,
-                        QString());
+    ports_.indicators.setStatus(QStringLiteral("Aguarde o navegador abrir..."));
+    ports_.launcher.launch(SiteRoot() + QStringLiteral("html/vastrema/velmora.php?Idx=") +
+                               ports_.account.accountField(AccountField::Index) +
+                               QStringLiteral("&Pfx=") + prefix,
+                           QString());
 }
 
-void Account::btVipClick() {
-    form_.showMessage(QStringLiteral("Aguarde o navegador abrir..."));
-    form_.OpenWithShell(SiteRoot() + QStringLiteral("html/vastrema/pags/asvip.htm"), QString());
+void Account::openVipPage() {
+    ports_.indicators.setStatus(QStringLiteral("Aguarde o navegador abrir..."));
+    ports_.launcher.launch(SiteRoot() + QStringLiteral("html/vastrema/pags/asvip.htm"), QString());
 }

@@ -1,27 +1,29 @@
 #pragma once
 
-class FormPort;
+#include "core/Ports.h"
+
 class HttpClient;
 struct SharedState;
 
 // The account operations: log in, the adventure list, a new account, a new adventure, and
-// the service's two web pages. Each method is the body of the window's handler of the same
-// name; a Failure it throws ends the handler and goes to the standard error box.
+// the service's two web pages. A Failure they throw ends the operation; what was written
+// before it stays.
 class Account {
-public:
-    Account(FormPort& form, SharedState& state, HttpClient& http)
-        : form_(form), state_(state), http_(http) {}
+  public:
+    Account(const Ports& ports, SharedState& state, HttpClient& http)
+        : ports_(ports), state_(state), http_(http) {}
 
-    void btLogClick();
-    void RefreshAdventureList();
-    void btCrcClick();
-    void btMavClick();
-    void btNwaClick();
-    void btEx2Click();
-    void btVipClick();
+    void logIn();
+    void refreshAdventures();
+    // The account and its adventures once logged in, else the login.
+    void openAccount();
+    void createAccount();
+    void createAdventure();
+    void openGamePage();
+    void openVipPage();
 
-private:
-    FormPort& form_;
+  private:
+    Ports ports_;
     SharedState& state_;
     HttpClient& http_;
 };

@@ -2,14 +2,14 @@
 
 #include <exception>
 
-#include "core/FormPort.h"
+#include "core/Indicators.h"
 #include "core/TextLines.h"
 #include "service/Connectivity.h"
 #include "service/HttpClient.h"
 
-QString FetchChecked(HttpClient& http, FormPort& form, const QString& address) {
-    form.setLamp(Lamp::Lime);
-    form.processEvents();
+QString FetchChecked(HttpClient& http, Indicators& indicators, const QString& address) {
+    indicators.setLamp(Lamp::Lime);
+    indicators.processPendingEvents();
     if (!IsConnected()) {
         return QStringLiteral("Sem conexão!!!");
     }
@@ -19,6 +19,6 @@ QString FetchChecked(HttpClient& http, FormPort& form, const QString& address) {
     } catch (const std::exception&) {  // Failure, or anything else the request threw
         result = QStringLiteral("Tente novamente!");
     }
-    form.setLamp(Lamp::Maroon);
+    indicators.setLamp(Lamp::Maroon);
     return result;
 }

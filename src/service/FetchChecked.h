@@ -2,9 +2,9 @@
 
 #include <QString>
 
-class FormPort;
 class HttpClient;
+class Indicators;
 
 // A GET guarded by the connection check and the lamp. Never fails: returns the reply text,
 // or "Sem conexão!!!" (no request made, lamp left lime) or "Tente novamente!".
-QString FetchChecked(HttpClient& http, FormPort& form, const QString& address);
+QString FetchChecked(HttpClient& http, Indicators& indicators, const QString& address);

@@ -8,7 +8,7 @@
 #include "adventure/DefinitionsFile.h"
 #include "adventure/LocalAdventure.h"
 #include "core/SharedState.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 
 namespace {
 
@@ -60,12 +60,12 @@ class TestLocalAdventure : public QObject {
     void startGame();
 
   private:
-    void choose(const QString& item) { adventure_->AdventsClick(item); }
+    void choose(const QString& item) { adventure_->chooseFolder(item); }
     void verifyCounts(const Counts& counts);
 
     std::unique_ptr<QTemporaryDir> root_;
     QString appDir_;
-    std::unique_ptr<FakeForm> form_;
+    std::unique_ptr<FakeFrontEnd> form_;
     std::unique_ptr<SharedState> state_;
     std::unique_ptr<LocalAdventure> adventure_;
 };
@@ -76,10 +76,10 @@ void TestLocalAdventure::init() {
     // The program's folder sits one level down, so ".." has somewhere to lead.
     appDir_ = root_->filePath(QStringLiteral("app")) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(appDir_));
-    form_ = std::make_unique<FakeForm>();
+    form_ = std::make_unique<FakeFrontEnd>();
     state_ = std::make_unique<SharedState>();
     state_->AppDir = appDir_;
-    adventure_ = std::make_unique<LocalAdventure>(*form_, *state_);
+    adventure_ = std::make_unique<LocalAdventure>(form_->ports(), *state_);
 }
 
 void TestLocalAdventure::choose_data() {
@@ -126,18 +126,18 @@ void TestLocalAdventure::choose() {
 
     // Every row starts from a valid choice, so an invalid one must clear it.
     choose(QStringLiteral("Antes"));
-    QCOMPARE(form_->text(Ctl::lbNog), QStringLiteral("Antes"));
-    QVERIFY(form_->integrateVisible);
+    QCOMPARE(form_->localName, QStringLiteral("Antes"));
+    QVERIFY(form_->countingOffered);
 
     choose(item);
-    QCOMPARE(form_->text(Ctl::Msg), valid ? validText : invalidText);
-    QCOMPARE(form_->text(Ctl::lbNog), valid ? item : QString());
+    QCOMPARE(form_->status, valid ? validText : invalidText);
+    QCOMPARE(form_->localName, valid ? item : QString());
     QCOMPARE(state_->AdvName, valid ? item : QString());
     QCOMPARE(state_->AdvDir, valid ? appDir_ + item + QLatin1Char('/') : QString());
-    QCOMPARE(form_->integrateVisible, valid);
+    QCOMPARE(form_->countingOffered, valid);
     // Choosing never counts.
-    QCOMPARE(form_->text(Ctl::lbTotScp), QStringLiteral("..."));
-    QCOMPARE(form_->page, Page::Abertura);
+    QCOMPARE(form_->localCounts[FileKind::Scripts], QStringLiteral("..."));
+    QVERIFY(!form_->view);
 }
 
 void TestLocalAdventure::definitionsPathFollowsTheFile_data() {
@@ -160,13 +160,13 @@ void TestLocalAdventure::definitionsPathFollowsTheFile() {
 }
 
 void TestLocalAdventure::verifyCounts(const Counts& counts) {
-    QCOMPARE(form_->page, Page::UpdDwn);
-    QCOMPARE(form_->text(Ctl::lbTotScp), QString::number(counts.scp));
-    QCOMPARE(form_->text(Ctl::lbTotObj), QString::number(counts.obj));
-    QCOMPARE(form_->text(Ctl::lbTotImg), QString::number(counts.img));
-    QCOMPARE(form_->text(Ctl::lbTotSom), QString::number(counts.som));
+    QCOMPARE(form_->view, View::Transfer);
+    QCOMPARE(form_->localCounts[FileKind::Scripts], QString::number(counts.scp));
+    QCOMPARE(form_->localCounts[FileKind::Objects], QString::number(counts.obj));
+    QCOMPARE(form_->localCounts[FileKind::Pictures], QString::number(counts.img));
+    QCOMPARE(form_->localCounts[FileKind::Sounds], QString::number(counts.som));
     QCOMPARE(state_->LocalTotal, counts.scp + counts.obj + counts.img + counts.som);
-    QCOMPARE(form_->text(Ctl::Msg), countedText);
+    QCOMPARE(form_->status, countedText);
 }
 
 void TestLocalAdventure::count_data() {
@@ -209,9 +209,9 @@ void TestLocalAdventure::count() {
     make(appDir_, {QStringLiteral("A/A.ini")});
     make(appDir_ + QStringLiteral("A"), files);
     choose(QStringLiteral("A"));
-    QCOMPARE(form_->text(Ctl::Msg), validText);
+    QCOMPARE(form_->status, validText);
 
-    adventure_->btIntClick();
+    adventure_->countLocal();
     verifyCounts({scp, obj, img, som});
     QStringList listed = state_->lsFiles;
     listed.sort();
@@ -221,26 +221,26 @@ void TestLocalAdventure::count() {
 void TestLocalAdventure::newChoiceKeepsCounts() {
     make(appDir_, {"A/A.ini", "A/1.scp", "A/2.scp", "A/3.ogg", "B/B.ini"});
     choose(QStringLiteral("A"));
-    adventure_->btIntClick();
+    adventure_->countLocal();
     verifyCounts({2, 0, 0, 1});
 
     choose(QStringLiteral("B"));
-    QCOMPARE(form_->text(Ctl::lbNog), QStringLiteral("B"));
-    QCOMPARE(form_->text(Ctl::lbTotScp), QStringLiteral("2"));
-    QCOMPARE(form_->text(Ctl::lbTotSom), QStringLiteral("1"));
+    QCOMPARE(form_->localName, QStringLiteral("B"));
+    QCOMPARE(form_->localCounts[FileKind::Scripts], QStringLiteral("2"));
+    QCOMPARE(form_->localCounts[FileKind::Sounds], QStringLiteral("1"));
     QCOMPARE(state_->LocalTotal, 3);
 
-    adventure_->btIntClick();
+    adventure_->countLocal();
     verifyCounts({0, 0, 0, 0});
 }
 
 void TestLocalAdventure::countAfterFolderRemoved() {
     make(appDir_, {"A/A.ini", "A/1.scp", "A/2.obj", "A/3.png", "A/4.wav"});
     choose(QStringLiteral("A"));
-    adventure_->btIntClick();
+    adventure_->countLocal();
     verifyCounts({1, 1, 1, 1});
     QVERIFY(QDir(appDir_ + QStringLiteral("A")).removeRecursively());
-    adventure_->btIntClick();
+    adventure_->countLocal();
     verifyCounts({0, 0, 0, 0});
 }
 
@@ -249,7 +249,7 @@ void TestLocalAdventure::countWithoutChoiceNeverListsWorkingFolder() {
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(appDir_));
     choose(QStringLiteral("nada"));  // an invalid choice empties AdvDir
-    adventure_->btIntClick();
+    adventure_->countLocal();
     QDir::setCurrent(before);
     verifyCounts({0, 0, 0, 0});
     QVERIFY(ListFiles(QStringLiteral("*.scp")).isEmpty());
@@ -282,14 +282,14 @@ void TestLocalAdventure::startGame() {
     for (const QString& item : choices) {
         choose(item);
     }
-    form_->setText(Ctl::Msg, QString());
-    adventure_->btEx1Click();
+    form_->status = QString();
+    adventure_->startGame();
     if (target.isEmpty()) {
-        QCOMPARE(form_->text(Ctl::Msg), noChoiceText);
+        QCOMPARE(form_->status, noChoiceText);
         QVERIFY(form_->shellCalls.isEmpty());
         return;
     }
-    QCOMPARE(form_->text(Ctl::Msg), QString());
+    QCOMPARE(form_->status, QString());
     QCOMPARE(form_->shellCalls.size(), 1);
     QCOMPARE(form_->shellCalls[0].first, appDir_ + target);
     QCOMPARE(form_->shellCalls[0].second, QString());

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,10 +10,14 @@
 class TestFolderList : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void listsRootPathAndSortedSubfolders();
+    void accentedFoldersSortAmongTheirLetters();
     void doubleClickMovesIntoTheFolderWithoutReportingIt();
+    void otherButtonsNeitherSelectNorMoveIn_data();
+    void otherButtonsNeitherSelectNorMoveIn();
     void keyboardSelectionIsReportedAndEnterMovesIn();
 
   private:
@@ -23,6 +28,11 @@ class TestFolderList : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     QString root_;
 };
+
+void TestFolderList::initTestCase() {
+    // Subfolders sort in the user's locale: fix a Portuguese one.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
 
 void TestFolderList::init() {
     startFolder_ = QDir::currentPath();
@@ -66,6 +76,18 @@ void TestFolderList::listsRootPathAndSortedSubfolders() {
     QCOMPARE(list.currentItem()->text(), QDir(root_).dirName());
 }
 
+void TestFolderList::accentedFoldersSortAmongTheirLetters() {
+    QDir root(root_);
+    for (const char* folder : {"Zebra", "Ônix", "índio", "Águia", "orca", "Igreja", "ALFA"}) {
+        QVERIFY(root.mkdir(QString::fromUtf8(folder)));
+    }
+    FolderList list;
+    const QStringList shown = items(list).mid(items(list).indexOf(QDir(root_).dirName()) + 1);
+    const QStringList expected{"Águia",  "ALFA",  "Alfa", "beta", "gama",
+                               "Igreja", "índio", "Ônix", "orca", "Zebra"};
+    QCOMPARE(shown, expected);
+}
+
 void TestFolderList::doubleClickMovesIntoTheFolderWithoutReportingIt() {
     FolderList list;
     list.resize(246, 440);
@@ -84,6 +106,33 @@ void TestFolderList::doubleClickMovesIntoTheFolderWithoutReportingIt() {
     QCOMPARE(list.currentItem()->text(), QStringLiteral("gama"));
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.first().first().toString(), QStringLiteral("gama"));
+}
+
+void TestFolderList::otherButtonsNeitherSelectNorMoveIn_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestFolderList::otherButtonsNeitherSelectNorMoveIn() {
+    QFETCH(Qt::MouseButton, button);
+    FolderList list;
+    list.resize(246, 440);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy chosen(&list, &FolderList::chosen);
+    const QPoint at = centreOf(list, QStringLiteral("gama"));
+    QVERIFY(!at.isNull());
+
+    QTest::mousePress(list.viewport(), button, {}, at);
+    QTest::mouseRelease(list.viewport(), button, {}, at);
+    QTest::mouseDClick(list.viewport(), button, {}, at);
+    QTest::mouseRelease(list.viewport(), button, {}, at);
+
+    QCOMPARE(QDir::currentPath(), root_);
+    QCOMPARE(list.folder(), root_);
+    QCOMPARE(list.currentItem()->text(), QDir(root_).dirName());
+    QCOMPARE(chosen.count(), 0);
 }
 
 void TestFolderList::keyboardSelectionIsReportedAndEnterMovesIn() {

@@ -11,7 +11,7 @@
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 #include "support/StandIn.h"
 
 // Upload a local adventure to the stand-in and download it into a second folder.
@@ -24,8 +24,8 @@ class TestMirrorRoundTrip : public QObject {
     void roundTrip();
 
   private:
-    void logIn(FakeForm& form, SharedState& state, HttpClient& http);
-    static int selectAdventure(FakeForm& form, const QString& line);
+    void logIn(FakeFrontEnd& form, SharedState& state, HttpClient& http);
+    static int selectAdventure(FakeFrontEnd& form, const QString& line);
 
     StandIn server_;
     QTemporaryDir appDir_;
@@ -42,14 +42,14 @@ void TestMirrorRoundTrip::cleanupTestCase() {
     setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
 }
 
-void TestMirrorRoundTrip::logIn(FakeForm& form, SharedState& state, HttpClient& http) {
-    form.setText(Ctl::XLog, "ana");
-    form.setText(Ctl::XSen, "s3gredo");
-    Account(form, state, http).btLogClick();
-    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Seus dados e seus adventures integrados!"));
+void TestMirrorRoundTrip::logIn(FakeFrontEnd& form, SharedState& state, HttpClient& http) {
+    form.login = "ana";
+    form.password = "s3gredo";
+    Account(form.ports(), state, http).logIn();
+    QCOMPARE(form.status, QStringLiteral("Seus dados e seus adventures integrados!"));
 }
 
-int TestMirrorRoundTrip::selectAdventure(FakeForm& form, const QString& line) {
+int TestMirrorRoundTrip::selectAdventure(FakeFrontEnd& form, const QString& line) {
     form.selectedRow = int(form.adventures.indexOf(line));
     return form.selectedRow;
 }
@@ -81,7 +81,7 @@ void TestMirrorRoundTrip::roundTrip() {
     QVERIFY(makeEmptyAdventure(appDir_.path(), copy));
     QVERIFY2(server_.addAdventure(prefix, source, "ana"), qPrintable(server_.error()));
 
-    FakeForm form;
+    FakeFrontEnd form;
     SharedState state;
     state.AppDir = appDir;
     HttpClient http;
@@ -89,36 +89,34 @@ void TestMirrorRoundTrip::roundTrip() {
     const QString line = source + QLatin1Char('|') + prefix;
     QVERIFY2(selectAdventure(form, line) >= 0, qPrintable(form.adventures.join(", ")));
 
-    LocalAdventure local(form, state);
-    local.AdventsClick(source);
-    QCOMPARE(form.text(Ctl::lbNog), source);
-    local.btIntClick();
+    LocalAdventure local(form.ports(), state);
+    local.chooseFolder(source);
+    QCOMPARE(form.localName, source);
+    local.countLocal();
     const qint32 localTotal = state.LocalTotal;
     QVERIFY(localTotal > 0);
 
-    Mirror mirror(form, state, http);
-    mirror.AdvsDblClick();
-    QCOMPARE(form.text(Ctl::lbPfx), prefix);
+    Mirror mirror(form.ports(), state, http);
+    mirror.selectServerAdventure();
+    QCOMPARE(form.prefix, prefix);
     QCOMPARE(state.ServerTotal, 0);
-    mirror.btEspClick();
-    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    mirror.upload();
+    QCOMPARE(form.status, QStringLiteral("Upload completo."));
     QCOMPARE(form.gaugeSteps, localTotal + 1);
 
     // The service now holds what the folder holds.
-    mirror.AdvsDblClick();
+    mirror.selectServerAdventure();
     QCOMPARE(state.ServerTotal, localTotal);
-    for (auto [server, here] : {std::pair{Ctl::lbTtmScp, Ctl::lbTotScp},
-                                {Ctl::lbTtmObj, Ctl::lbTotObj},
-                                {Ctl::lbTtmImg, Ctl::lbTotImg},
-                                {Ctl::lbTtmSom, Ctl::lbTotSom}}) {
-        QCOMPARE(form.text(server), form.text(here));
+    for (FileKind kind :
+         {FileKind::Scripts, FileKind::Objects, FileKind::Pictures, FileKind::Sounds}) {
+        QCOMPARE(form.serverCounts[kind], form.localCounts[kind]);
     }
 
-    local.AdventsClick(copy);
-    QCOMPARE(form.text(Ctl::lbNog), copy);
+    local.chooseFolder(copy);
+    QCOMPARE(form.localName, copy);
     form.gaugeSteps = 0;
-    mirror.btDowClick();
-    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    mirror.download();
+    QCOMPARE(form.status, QStringLiteral("Download completo."));
     QCOMPARE(form.gaugeSteps, localTotal + 1);
 
     const QString from = appDir + source + QLatin1Char('/');

@@ -44,15 +44,13 @@ class TestDownload : public QObject {
 
 void TestDownload::selectionChecks() {
     MirrorFixture f;
-    f.form.setText(Ctl::lbPfx, "...");
-    f.form.setText(Ctl::lbNog, "");
-    f.mirror.btDowClick();
-    QCOMPARE(f.form.text(Ctl::Msg),
-             QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
-    f.form.setText(Ctl::lbPfx, "cast");
-    f.mirror.btDowClick();
-    QCOMPARE(f.form.text(Ctl::Msg),
-             QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
+    f.form.prefix = "...";
+    f.form.localName = "";
+    f.mirror.download();
+    QCOMPARE(f.form.status, QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+    f.form.prefix = "cast";
+    f.mirror.download();
+    QCOMPARE(f.form.status, QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
     QVERIFY(f.form.lamps.isEmpty());
     QCOMPARE(f.server.connectionCount(), 0);
 }
@@ -87,11 +85,11 @@ void TestDownload::scriptTransfer() {
     f.server.enqueue(Reply::ok("Ok"));              // no objects
     f.server.enqueue(Reply::ok("Sem definições"));  // definitions refused
     f.server.enqueue(Reply::ok("Ok"));              // no media
-    f.mirror.btDowClick();
+    f.mirror.download();
     QCOMPARE(f.exists("sala.scp"), written);
     QCOMPARE(f.read("sala.scp"), content);
     QCOMPARE(f.form.gaugeSteps, written ? 1 : 0);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(requestTarget(f.server.requests().at(1).bytes),
              kRoot + "velGtScp.php" + kKeys + "&Scp=sala");
 }
@@ -104,7 +102,7 @@ void TestDownload::listsAndStages() {
     f.server.enqueue(Reply::ok("Ok\r\nobjeto chave"));
     f.server.enqueue(Reply::ok("Ok\r\n[defs]"));
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btDowClick();
+    f.mirror.download();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(requests.size(), 6);
     const QList<QByteArray> targets = {kRoot + "velLsScp.php" + kKeys,
@@ -134,7 +132,7 @@ void TestDownload::definitionsTakeLocalName() {
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok\r\nnome=Castelo\r\n"));
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btDowClick();
+    f.mirror.download();
     QCOMPARE(f.read("Jogo.ini"), QByteArray("nome=Castelo\r\n"));
 }
 
@@ -147,7 +145,7 @@ void TestDownload::unsafeNamesMakeNoRequest() {
     f.server.enqueue(
         Reply::ok("Ok\r\njogo.exe\r\n../x.png\r\nsub/y.png\r\nz:z.png\r\nleia.txt\r\nFOTO.PNG"));
     f.server.enqueue(Reply::raw(media("png")));
-    f.mirror.btDowClick();
+    f.mirror.download();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(requests.size(), 6);
     QCOMPARE(requestTarget(requests.at(1).bytes), kRoot + "velGtScp.php" + kKeys + "&Scp=boa");
@@ -169,7 +167,7 @@ void TestDownload::mediaFiles() {
     f.server.enqueue(Reply::raw(media("OggS", "audio/ogg")));
     int rounds = 0;
     f.form.onProcessEvents = [&] { ++rounds; };
-    f.mirror.btDowClick();
+    f.mirror.download();
     QCOMPARE(f.read("a.png"), picture);
     QVERIFY(!f.exists("falta.ogg"));
     QCOMPARE(f.read("b.ogg"), QByteArray("OggS"));
@@ -181,7 +179,7 @@ void TestDownload::mediaFiles() {
     const QByteArray mediaRequest = f.server.requests().at(4).bytes;
     QVERIFY(mediaRequest.startsWith("GET /velmora/zanpo/cast-a.png HTTP/1.1\r\n"));
     QVERIFY(!mediaRequest.contains("Authorization"));
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
 }
 
 void TestDownload::failedMediaKeepsOldFile() {
@@ -193,12 +191,12 @@ void TestDownload::failedMediaKeepsOldFile() {
     // The connection closes well before the announced length.
     f.server.enqueue(
         Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npartial").closing());
-    f.mirror.btDowClick();
+    f.mirror.download();
     QCOMPARE(f.read("a.png"), old);
     QCOMPARE(QDir(f.advDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{"Jogo.ini", "a.png"}));
     QCOMPARE(f.form.gaugeSteps, 0);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
 }
 
 void TestDownload::failedWriteEndsDownload() {
@@ -207,10 +205,10 @@ void TestDownload::failedWriteEndsDownload() {
     f.put("porta.scp", "old");
     f.server.enqueue(Reply::ok("Ok\r\nsala\r\nporta"));
     f.server.enqueue(Reply::ok("Ok\r\nnew"));
-    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.btDowClick());
+    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.download());
     QCOMPARE(f.read("porta.scp"), QByteArray("old"));
     QCOMPARE(f.server.requests().size(), 2);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Baixando os scripts..."));
+    QCOMPARE(f.form.status, QStringLiteral("Baixando os scripts..."));
     QVERIFY(f.form.gaugeVisible);
     QCOMPARE(f.form.lamp(), Lamp::Lime);
 }
@@ -230,7 +228,7 @@ void TestDownload::gaugeRange() {
     f.state.ServerTotal = serverTotal;
     enqueueNoTexts(f.server);
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btDowClick();
+    f.mirror.download();
     QCOMPARE(f.form.gaugeMin, 0);
     QCOMPARE(f.form.gaugeMax, maximum);
 }

@@ -62,13 +62,14 @@ void TestSelection::counts() {
     f.server.enqueue(Reply::ok(scripts));
     f.server.enqueue(Reply::ok(objects));
     f.server.enqueue(Reply::ok(files));
-    f.mirror.AdvsDblClick();
-    QCOMPARE((QStringList{f.form.text(Ctl::lbTtmScp), f.form.text(Ctl::lbTtmObj),
-                          f.form.text(Ctl::lbTtmImg), f.form.text(Ctl::lbTtmSom)}),
+    f.mirror.selectServerAdventure();
+    QCOMPARE((QStringList{
+                 f.form.serverCounts[FileKind::Scripts], f.form.serverCounts[FileKind::Objects],
+                 f.form.serverCounts[FileKind::Pictures], f.form.serverCounts[FileKind::Sounds]}),
              counts);
     QCOMPARE(f.state.ServerTotal, total);
-    QCOMPARE(f.form.page, Page::UpdDwn);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Adventure Velmora e espelho Trevanda!"));
+    QCOMPARE(f.form.view, View::Transfer);
+    QCOMPARE(f.form.status, QStringLiteral("Adventure Velmora e espelho Trevanda!"));
     QCOMPARE(f.form.lamp(), Lamp::Maroon);
 }
 
@@ -78,10 +79,10 @@ void TestSelection::requestsUseTheSplitPrefix() {
     for (int i = 0; i < 3; ++i) {
         f.server.enqueue(Reply::ok("Ok"));
     }
-    f.form.setText(Ctl::XSen, "nova");
-    f.mirror.AdvsDblClick();
-    QCOMPARE(f.form.text(Ctl::lbNma), QStringLiteral("Castelo Negro"));
-    QCOMPARE(f.form.text(Ctl::lbPfx), QStringLiteral("c st"));
+    f.form.password = "nova";
+    f.mirror.selectServerAdventure();
+    QCOMPARE(f.form.serverName, QStringLiteral("Castelo Negro"));
+    QCOMPARE(f.form.prefix, QStringLiteral("c st"));
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(requests.size(), 3);
     int n = 0;
@@ -95,9 +96,9 @@ void TestSelection::noSelectedLine() {
     MirrorFixture f;
     f.form.adventures = QStringList{"Castelo|cast"};
     f.form.selectedRow = -1;
-    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.AdvsDblClick());
-    QCOMPARE(f.form.text(Ctl::lbPfx), QStringLiteral("cast"));
-    QCOMPARE(f.form.page, Page::Abertura);
+    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.selectServerAdventure());
+    QCOMPARE(f.form.prefix, QStringLiteral("cast"));
+    QVERIFY(!f.form.view);
     QCOMPARE(f.server.connectionCount(), 0);
 }
 
@@ -118,7 +119,7 @@ void TestSelection::listFailures() {
     QFETCH(int, total);
     QFETCH(QString, message);
     MirrorFixture f;
-    f.form.setText(Ctl::Msg, "antes");
+    f.form.status = "antes";
     select(f, "Novo|nv");
     const QByteArray replies[] = {"Ok\r\na\r\nb", "Ok\r\no", "Ok\r\nm.png"};
     for (int i = 1; i <= failing; ++i) {
@@ -128,22 +129,23 @@ void TestSelection::listFailures() {
     }
     if (failing < 3) {
         try {
-            f.mirror.AdvsDblClick();
+            f.mirror.selectServerAdventure();
             QFAIL("no failure");
         } catch (const Failure& failure) {
             QCOMPARE(failure.text(), QStringLiteral("HTTP/1.1 404 Not Found"));
         }
     } else {
-        f.mirror.AdvsDblClick();
+        f.mirror.selectServerAdventure();
     }
-    QCOMPARE(f.form.text(Ctl::lbNma), QStringLiteral("Novo"));
-    QCOMPARE(f.form.text(Ctl::lbPfx), QStringLiteral("nv"));
-    QCOMPARE(f.form.page, Page::UpdDwn);
-    QCOMPARE((QStringList{f.form.text(Ctl::lbTtmScp), f.form.text(Ctl::lbTtmObj),
-                          f.form.text(Ctl::lbTtmImg), f.form.text(Ctl::lbTtmSom)}),
+    QCOMPARE(f.form.serverName, QStringLiteral("Novo"));
+    QCOMPARE(f.form.prefix, QStringLiteral("nv"));
+    QCOMPARE(f.form.view, View::Transfer);
+    QCOMPARE((QStringList{
+                 f.form.serverCounts[FileKind::Scripts], f.form.serverCounts[FileKind::Objects],
+                 f.form.serverCounts[FileKind::Pictures], f.form.serverCounts[FileKind::Sounds]}),
              counts);
     QCOMPARE(f.state.ServerTotal, total);
-    QCOMPARE(f.form.text(Ctl::Msg), message);
+    QCOMPARE(f.form.status, message);
 }
 
 void TestSelection::noConnectionForTheFileList() {
@@ -152,9 +154,9 @@ void TestSelection::noConnectionForTheFileList() {
     f.server.enqueue(Reply::ok("Ok\r\na"));
     f.server.enqueue(Reply::ok("Ok"));
     setConnectivityCheck([] { return false; });
-    f.mirror.AdvsDblClick();
+    f.mirror.selectServerAdventure();
     QCOMPARE(f.server.requests().size(), 2);
-    QCOMPARE(f.form.text(Ctl::lbTtmImg), QStringLiteral("0"));
+    QCOMPARE(f.form.serverCounts[FileKind::Pictures], QStringLiteral("0"));
     QCOMPARE(f.state.ServerTotal, 1);
     QCOMPARE(f.form.lamp(), Lamp::Lime);
     QCOMPARE(f.state.lsFiles, QStringList{"Sem conexão!!!"});

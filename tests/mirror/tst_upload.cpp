@@ -54,10 +54,10 @@ void TestUpload::selectionChecks() {
     QFETCH(QString, local);
     QFETCH(QString, message);
     MirrorFixture f;
-    f.form.setText(Ctl::lbPfx, prefix);
-    f.form.setText(Ctl::lbNog, local);
-    f.mirror.btEspClick();
-    QCOMPARE(f.form.text(Ctl::Msg), message);
+    f.form.prefix = prefix;
+    f.form.localName = local;
+    f.mirror.upload();
+    QCOMPARE(f.form.status, message);
     QVERIFY(f.form.lamps.isEmpty());
     QVERIFY(!f.form.gaugeVisible);
     QCOMPARE(f.server.connectionCount(), 0);
@@ -85,10 +85,10 @@ void TestUpload::scriptReply() {
     QStringList shown;
     f.form.onProcessEvents = [&] {
         ++rounds;
-        shown << f.form.text(Ctl::Msg);
+        shown << f.form.status;
     };
-    f.mirror.btEspClick();
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    f.mirror.upload();
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QCOMPARE(f.form.paintedMessages.contains(QString::fromLatin1(reply).trimmed()), !accepted);
     // Events run after an accepted script and after the definitions.
     QCOMPARE(rounds, accepted ? 2 : 1);
@@ -106,11 +106,11 @@ void TestUpload::refusalEndsOnlyItsStage() {
     f.server.enqueue(Reply::ok("Ok"));  // the definitions
     bool hiddenBeforeObjects = false;
     f.form.onProcessEvents = [&] {
-        if (f.form.text(Ctl::Msg) == QStringLiteral("Espelhando os objetos...")) {
+        if (f.form.status == QStringLiteral("Espelhando os objetos...")) {
             hiddenBeforeObjects = !f.form.gaugeVisible;
         }
     };
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(requests.size(), 3);
     QVERIFY(
@@ -121,7 +121,7 @@ void TestUpload::refusalEndsOnlyItsStage() {
     QVERIFY(f.form.paintedMessages.contains("Script recusado"));
     QVERIFY(hiddenBeforeObjects);
     QVERIFY(!f.form.gaugeVisible);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QCOMPARE(f.form.lamp(), Lamp::Maroon);
 }
 
@@ -141,7 +141,7 @@ void TestUpload::scriptNames() {
     f.put(file, "x");
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QByteArray target = requestTarget(f.server.requests().at(0).bytes);
     // A hidden file (".scp") is no plain file and is not sent.
     if (file.startsWith('.')) {
@@ -157,7 +157,7 @@ void TestUpload::textSentWithCrLf() {
     f.put("Jogo.ini", "def\n");
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
     QCOMPARE(multipartTextValue(requests.at(0).bytes),
              QByteArray("um\r\ndois\r\ntres\r\nquatro\r\n\xE7"));
@@ -169,21 +169,23 @@ void TestUpload::textSentWithCrLf() {
 void TestUpload::definitionsAlwaysSent() {
     MirrorFixture f;
     f.server.enqueue(Reply::ok("Ok"));
-    f.mirror.btEspClick();
+    f.mirror.upload();
     QCOMPARE(f.server.requests().size(), 1);
     QCOMPARE(requestTarget(f.server.requests().at(0).bytes), kRoot + "velPtDef.php" + kKeys);
     QCOMPARE(multipartTextValue(f.server.requests().at(0).bytes), QByteArray());
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
 }
 
 void TestUpload::definitionsRefusalShownLaterStagesRun() {
     MirrorFixture f;
     f.put("m.png", "PNG");
-    f.server.enqueue(Reply::ok(" Defini\xE7\xF5" "es recusadas \r\n"));
+    f.server.enqueue(
+        Reply::ok(" Defini\xE7\xF5"
+                  "es recusadas \r\n"));
     f.server.enqueue(Reply::ok("Arquivo recebido"));
     bool gaugeShownAfterRefusal = false;
     f.form.onProcessEvents = [&] { gaugeShownAfterRefusal = f.form.gaugeVisible; };
-    f.mirror.btEspClick();
+    f.mirror.upload();
     QVERIFY(f.form.paintedMessages.contains(QStringLiteral("Definições recusadas")));
     QVERIFY(gaugeShownAfterRefusal);
     QCOMPARE(f.server.requests().size(), 2);
@@ -193,28 +195,48 @@ void TestUpload::definitionsRefusalShownLaterStagesRun() {
 void TestUpload::mediaFiles() {
     MirrorFixture f;
     const QByteArray sound("RIFF\0\0\0\0WAVE\xFF\x00\x01", 15);
+    // Names in the reverse of the stage order, so neither the listing nor the names set it.
+    f.put("a.ogg", "OGG");
+    f.put("b.mp3", "MP3");
     f.put("tema.wav", sound);
+    f.put("c.gif", "GIF");
+    f.put("d.png", "PNG");
     f.put("foto.jpg", "JPG");
-    f.server.enqueue(Reply::ok("Ok"));                     // definitions
-    f.server.enqueue(Reply::ok("Recebido foto.jpg\r\n"));  // jpg stage comes first
+    f.server.enqueue(Reply::ok("Ok"));  // definitions
+    f.server.enqueue(Reply::ok("Recebido foto.jpg\r\n"));
+    f.server.enqueue(Reply::ok("Recebido d.png"));
+    f.server.enqueue(Reply::ok("Recebido c.gif"));
     f.server.enqueue(Reply::ok("  erro no som  "));
-    f.mirror.btEspClick();
+    f.server.enqueue(Reply::ok("Recebido b.mp3"));
+    f.server.enqueue(Reply::ok("Recebido a.ogg"));
+    f.mirror.upload();
     const QList<ScriptedServer::Request> requests = f.server.requests();
-    QCOMPARE(requests.size(), 3);
-    QCOMPARE(requestTarget(requests.at(1).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=foto.jpg");
-    QCOMPARE(requestTarget(requests.at(2).bytes), kRoot + "velPtImg.php" + kKeys + "&Arq=tema.wav");
-    const QByteArray soundBody = requestBody(requests.at(2).bytes);
+    QCOMPARE(requests.size(), 7);
+    const QList<QByteArray> mediaOrder{"foto.jpg", "d.png", "c.gif", "tema.wav", "b.mp3", "a.ogg"};
+    for (int i = 0; i < mediaOrder.size(); ++i) {
+        QCOMPARE(requestTarget(requests.at(i + 1).bytes),
+                 kRoot + "velPtImg.php" + kKeys + "&Arq=" + mediaOrder.at(i));
+    }
+    const QByteArray soundBody = requestBody(requests.at(4).bytes);
     const QByteArray path = (f.advDir() + "tema.wav").toLocal8Bit();
     QVERIFY(soundBody.contains("Content-Disposition: form-data; name=\"Img\"; filename=\"" + path +
                                "\"\r\nContent-Type: image/jpg\r\n"
                                "Content-Transfer-Encoding: binary\r\n\r\n" +
                                sound + "\r\n--"));
+    // Each stage's text shows before its file, in the stage order.
+    qsizetype from = 0;
+    for (const char* stage : {"jpg", "png", "gif", "wav", "mp3", "ogg"}) {
+        const QString text =
+            QStringLiteral("Espelhando os arquivos %1...").arg(QLatin1String(stage));
+        from = f.form.paintedMessages.indexOf(text, from);
+        QVERIFY2(from >= 0, qPrintable(text));
+        QCOMPARE(f.form.paintedMessages.value(from + 1),
+                 QStringLiteral("Fazendo upload, aguarde..."));
+    }
     // Media replies are shown untrimmed and never judged; every media file steps the gauge.
-    QVERIFY(f.form.paintedMessages.contains("Fazendo upload, aguarde..."));
-    QVERIFY(f.form.paintedMessages.contains("Espelhando os arquivos wav..."));
-    QCOMPARE(f.form.gaugeSteps, 3);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
-    QVERIFY(f.form.lamps.count(Lamp::Red) == 2);
+    QCOMPARE(f.form.gaugeSteps, 7);
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
+    QVERIFY(f.form.lamps.count(Lamp::Red) == 6);
     QCOMPARE(f.form.lamp(), Lamp::Maroon);
 }
 
@@ -224,7 +246,7 @@ void TestUpload::gaugeRangeFromLocalTotal() {
     f.server.enqueue(Reply::ok("Ok"));
     f.server.enqueue(Reply::ok("Ok"));
     f.state.LocalTotal = 0;
-    f.mirror.btEspClick();
+    f.mirror.upload();
     QCOMPARE(f.form.gaugeMin, 0);
     QCOMPARE(f.form.gaugeMax, 1);
     QCOMPARE(f.form.gaugeProgress, 1);
@@ -235,9 +257,9 @@ void TestUpload::missingDefinitionsEndsUpload() {
     MirrorFixture f;
     f.put("m.png", "PNG");
     QVERIFY(QFile::remove(f.advDir() + "Jogo.ini"));
-    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.btEspClick());
+    QVERIFY_THROWS_EXCEPTION(Failure, f.mirror.upload());
     QCOMPARE(f.server.connectionCount(), 0);
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Espelhando as definições..."));
+    QCOMPARE(f.form.status, QStringLiteral("Espelhando as definições..."));
     QCOMPARE(f.form.lamp(), Lamp::Lime);
     QVERIFY(f.form.gaugeVisible);
 }

@@ -107,7 +107,7 @@ void TestDiskFaults::unwritableTarget() {
     enqueueDownload(f.server);
     QString failure;
     try {
-        f.mirror.btDowClick();
+        f.mirror.download();
     } catch (const Failure& e) {
         failure = e.text();
     }
@@ -123,7 +123,7 @@ void TestDiskFaults::unwritableTarget() {
     } else {
         // A media file that can't be written is skipped; the next one still arrives.
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+        QCOMPARE(f.form.status, QStringLiteral("Download completo."));
         QCOMPARE(f.read("outra.png"), QByteArray("imagem nova"));
     }
 

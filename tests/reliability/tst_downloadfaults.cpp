@@ -96,7 +96,7 @@ void TestDownloadFaults::textStageFault() {
 
     QString failure;
     try {
-        f.mirror.btDowClick();
+        f.mirror.download();
     } catch (const Failure& e) {
         failure = e.text();
     }
@@ -104,7 +104,7 @@ void TestDownloadFaults::textStageFault() {
     // The download ends at the fault: indicators as the stage left them.
     const char* statuses[] = {"Baixando os scripts...", "Baixando os objetos...",
                               "Baixando as definições..."};
-    QCOMPARE(f.form.text(Ctl::Msg), QString::fromUtf8(statuses[stage]));
+    QCOMPARE(f.form.status, QString::fromUtf8(statuses[stage]));
     QVERIFY(f.form.gaugeVisible);
     QCOMPARE(f.form.lamp(), Lamp::Lime);
 
@@ -126,8 +126,8 @@ void TestDownloadFaults::textStageFault() {
 
     // The same client and window go on: a next download completes.
     enqueueGoodDownload(f.server);
-    f.mirror.btDowClick();
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    f.mirror.download();
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(f.read("sala.scp"), QByteArray("sala nova"));
     QCOMPARE(f.read("Jogo.ini"), QByteArray("[novo]"));
     QCOMPARE(f.read("foto.png"), pictureBytes(1));
@@ -160,10 +160,10 @@ void TestDownloadFaults::mediaFault() {
 
     QElapsedTimer clock;
     clock.start();
-    f.mirror.btDowClick();
+    f.mirror.download();
     const qint64 elapsed = clock.elapsed();
 
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(f.form.gaugeSteps, 2);
     QCOMPARE(f.read("a.png"), pictureBytes(1));
     QCOMPARE(f.read("b.png"), old);
@@ -175,8 +175,8 @@ void TestDownloadFaults::mediaFault() {
     }
 
     enqueueGoodDownload(f.server);
-    f.mirror.btDowClick();
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Download completo."));
+    f.mirror.download();
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(f.read("foto.png"), pictureBytes(1));
 }
 

@@ -14,7 +14,7 @@
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 #include "support/StandIn.h"
 
 namespace {
@@ -70,15 +70,15 @@ void TestStandInCrash::killedMidUpload() {
     }
     setSiteRoot(server.siteRoot());
 
-    FakeForm form;
+    FakeFrontEnd form;
     SharedState state;
     state.AppDir = appDir.path() + '/';
     state.AdvDir = advDir;
     state.AdvName = "Queda";
-    form.setText(Ctl::lbLog, kLogin);
-    form.setText(Ctl::XSen, kPassword);
-    form.setText(Ctl::lbPfx, kPrefix);
-    form.setText(Ctl::lbNog, "Queda");
+    form.account[AccountField::Login] = kLogin;
+    form.password = kPassword;
+    form.prefix = kPrefix;
+    form.localName = "Queda";
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -96,10 +96,10 @@ void TestStandInCrash::killedMidUpload() {
     };
     std::thread uploader([&] {
         HttpClient http;
-        Mirror mirror(form, state, http);
+        Mirror mirror(form.ports(), state, http);
         QString text;
         try {
-            mirror.btEspClick();
+            mirror.upload();
         } catch (const Failure& e) {
             text = e.text();
         }
@@ -146,9 +146,9 @@ void TestStandInCrash::killedMidUpload() {
 
     // And it serves on: the whole upload goes through now.
     form.onProcessEvents = nullptr;
-    Mirror mirror(form, state, http);
-    mirror.btEspClick();
-    QCOMPARE(form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    Mirror mirror(form.ports(), state, http);
+    mirror.upload();
+    QCOMPARE(form.status, QStringLiteral("Upload completo."));
     QCOMPARE(splitLines(replyText(fetch(http, "velLsScp.php"))).size(), kScripts + 1);
     setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
 }

@@ -17,7 +17,7 @@
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 #include "support/StandIn.h"
 
 namespace {
@@ -48,13 +48,13 @@ void runClient(Client& client, const std::atomic<bool>& stop) {
     const QString copy = name + QStringLiteral("Copia");
     const QString source = client.appDir + name + QLatin1Char('/');
     const QString target = client.appDir + copy + QLatin1Char('/');
-    FakeForm form;
+    FakeFrontEnd form;
     SharedState state;
     HttpClient http;
-    Mirror mirror(form, state, http);
-    form.setText(Ctl::lbLog, QStringLiteral("carga%1").arg(client.index));
-    form.setText(Ctl::XSen, QStringLiteral("senha %1 ç").arg(client.index));
-    form.setText(Ctl::lbPfx, QStringLiteral("cg%1").arg(client.index));
+    Mirror mirror(form.ports(), state, http);
+    form.account[AccountField::Login] = QStringLiteral("carga%1").arg(client.index);
+    form.password = QStringLiteral("senha %1 ç").arg(client.index);
+    form.prefix = QStringLiteral("cg%1").arg(client.index);
     state.AppDir = client.appDir;
     try {
         for (int round = 0; round < kRounds; ++round) {
@@ -69,28 +69,28 @@ void runClient(Client& client, const std::atomic<bool>& stop) {
             }
             state.AdvDir = source;
             state.AdvName = name;
-            form.setText(Ctl::lbNog, name);
+            form.localName = name;
             form.gaugeSteps = 0;
-            mirror.btEspClick();
-            if (form.text(Ctl::Msg) != QStringLiteral("Upload completo.") ||
+            mirror.upload();
+            if (form.status != QStringLiteral("Upload completo.") ||
                 form.gaugeSteps != int(files.size())) {
                 client.failure = QStringLiteral("round %1: upload ended with \"%2\", %3 steps")
                                      .arg(round)
-                                     .arg(form.text(Ctl::Msg))
+                                     .arg(form.status)
                                      .arg(form.gaugeSteps);
                 return;
             }
 
             state.AdvDir = target;
             state.AdvName = copy;
-            form.setText(Ctl::lbNog, copy);
+            form.localName = copy;
             form.gaugeSteps = 0;
-            mirror.btDowClick();
-            if (form.text(Ctl::Msg) != QStringLiteral("Download completo.") ||
+            mirror.download();
+            if (form.status != QStringLiteral("Download completo.") ||
                 form.gaugeSteps != int(files.size())) {
                 client.failure = QStringLiteral("round %1: download ended with \"%2\", %3 steps")
                                      .arg(round)
-                                     .arg(form.text(Ctl::Msg))
+                                     .arg(form.status)
                                      .arg(form.gaugeSteps);
                 return;
             }

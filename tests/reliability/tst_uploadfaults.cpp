@@ -65,13 +65,13 @@ void TestUploadFaults::replyBroken() {
 
     QString failure;
     try {
-        f.mirror.btEspClick();
+        f.mirror.upload();
     } catch (const Failure& e) {
         failure = e.text();
     }
     QCOMPARE(failure, message);
     QCOMPARE(f.server.requests().size(), broken + 1);
-    QCOMPARE(f.form.text(Ctl::Msg), status);
+    QCOMPARE(f.form.status, status);
     QVERIFY(f.form.gaugeVisible);
     QCOMPARE(f.form.lamp(), broken == 3 ? Lamp::Red : Lamp::Lime);
     // The upload only reads: the folder is as it was.
@@ -86,8 +86,8 @@ void TestUploadFaults::replyBroken() {
     for (int i = 0; i < kFiles.size(); ++i) {
         f.server.enqueue(Reply::ok("Ok"));
     }
-    f.mirror.btEspClick();
-    QCOMPARE(f.form.text(Ctl::Msg), QStringLiteral("Upload completo."));
+    f.mirror.upload();
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QCOMPARE(f.server.requests().size(), broken + 1 + int(kFiles.size()));
 }
 

@@ -6,7 +6,7 @@
 #include "service/Account.h"
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 #include "support/RequestBytes.h"
 #include "support/ScriptedServer.h"
 
@@ -55,7 +55,7 @@ class TestAccount : public QObject {
     void logIn(const QByteArray& listReply = "Ok\r\nCastelo|cast");
 
     std::unique_ptr<ScriptedServer> server_;
-    std::unique_ptr<FakeForm> form_;
+    std::unique_ptr<FakeFrontEnd> form_;
     SharedState state_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<Account> account_;
@@ -64,10 +64,10 @@ class TestAccount : public QObject {
 void TestAccount::init() {
     server_ = std::make_unique<ScriptedServer>();
     setSiteRoot(server_->root());
-    form_ = std::make_unique<FakeForm>();
+    form_ = std::make_unique<FakeFrontEnd>();
     state_ = SharedState();
     http_ = std::make_unique<HttpClient>();
-    account_ = std::make_unique<Account>(*form_, state_, *http_);
+    account_ = std::make_unique<Account>(form_->ports(), state_, *http_);
 }
 
 void TestAccount::cleanup() {
@@ -80,9 +80,9 @@ void TestAccount::cleanup() {
 void TestAccount::logIn(const QByteArray& listReply) {
     server_->enqueue(Reply::ok(loginReply("-")));
     server_->enqueue(Reply::ok(listReply));
-    form_->setText(Ctl::XLog, "ana");
-    form_->setText(Ctl::XSen, "pw");
-    account_->btLogClick();
+    form_->login = "ana";
+    form_->password = "pw";
+    account_->logIn();
 }
 
 void TestAccount::loginChecksFields_data() {
@@ -104,23 +104,23 @@ void TestAccount::loginChecksFields() {
     QFETCH(QString, login);
     QFETCH(QString, password);
     QFETCH(QString, message);
-    form_->setText(Ctl::Msg, "antes");
-    form_->setText(Ctl::XLog, login);
-    form_->setText(Ctl::XSen, password);
-    account_->btLogClick();
-    QCOMPARE(form_->text(Ctl::Msg), message);
+    form_->status = "antes";
+    form_->login = login;
+    form_->password = password;
+    account_->logIn();
+    QCOMPARE(form_->status, message);
     QVERIFY(form_->lamps.isEmpty());
     QCOMPARE(server_->requests().size(), 0);
 }
 
 void TestAccount::loginFailureLineShown() {
     server_->enqueue(Reply::ok("Senha incorreta!\r\nmais texto"));
-    form_->setText(Ctl::XLog, "ana b");
-    form_->setText(Ctl::XSen, "p&w");
-    account_->btLogClick();
-    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Senha incorreta!"));
-    QCOMPARE(form_->page, Page::Abertura);
-    QCOMPARE(form_->text(Ctl::lbLog), QStringLiteral("..."));
+    form_->login = "ana b";
+    form_->password = "p&w";
+    account_->logIn();
+    QCOMPARE(form_->status, QStringLiteral("Senha incorreta!"));
+    QVERIFY(!form_->view);
+    QCOMPARE(form_->account[AccountField::Login], QStringLiteral("..."));
     QVERIFY(!state_.LoggedIn);
     QCOMPARE(requestTarget(server_->requests().at(0).bytes),
              kRoot + "velLog.php?Login=ana b&Senha=p&w");
@@ -128,16 +128,16 @@ void TestAccount::loginFailureLineShown() {
 
 void TestAccount::loginSuccessFillsAccount() {
     logIn("Ok\r\nzeta|z1\r\nAlfa|a1\r\nbeta|b1");
-    QCOMPARE(form_->page, Page::Trevanda);
-    QCOMPARE(form_->text(Ctl::lbLog), QStringLiteral("ana"));
-    QCOMPARE(form_->text(Ctl::lbNome), QStringLiteral("Ana Maria Silva"));
-    QCOMPARE(form_->text(Ctl::lbEmail), QStringLiteral("ana@example.test"));
-    QCOMPARE(form_->text(Ctl::lbIdx), QStringLiteral("42"));
-    QCOMPARE(form_->text(Ctl::lbVip), QStringLiteral("vip1"));
-    QCOMPARE(form_->text(Ctl::lbTotCri), QStringLiteral("8"));
-    QCOMPARE(form_->text(Ctl::lbCda), QStringLiteral("9"));
-    QCOMPARE(form_->text(Ctl::lbValid), QStringLiteral("2027-01-01"));
-    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Seus dados e seus adventures integrados!"));
+    QCOMPARE(form_->view, View::Account);
+    QCOMPARE(form_->account[AccountField::Login], QStringLiteral("ana"));
+    QCOMPARE(form_->account[AccountField::FullName], QStringLiteral("Ana Maria Silva"));
+    QCOMPARE(form_->account[AccountField::Email], QStringLiteral("ana@example.test"));
+    QCOMPARE(form_->account[AccountField::Index], QStringLiteral("42"));
+    QCOMPARE(form_->account[AccountField::Vip], QStringLiteral("vip1"));
+    QCOMPARE(form_->account[AccountField::Elements], QStringLiteral("8"));
+    QCOMPARE(form_->account[AccountField::Cda], QStringLiteral("9"));
+    QCOMPARE(form_->account[AccountField::ValidUntil], QStringLiteral("2027-01-01"));
+    QCOMPARE(form_->status, QStringLiteral("Seus dados e seus adventures integrados!"));
     QVERIFY(state_.LoggedIn);
     QCOMPARE(state_.LockMark, QStringLiteral("-"));
     QCOMPARE(form_->adventures, (QStringList{"Alfa|a1", "beta|b1", "zeta|z1"}));
@@ -161,21 +161,21 @@ void TestAccount::blockMark() {
     QFETCH(bool, blocked);
     server_->enqueue(Reply::ok(loginReply(mark)));
     server_->enqueue(Reply::ok("Ok\r\nCastelo|cast"));
-    form_->setText(Ctl::XLog, "ana");
-    form_->setText(Ctl::XSen, "pw");
-    account_->btLogClick();
-    QCOMPARE(form_->page, Page::Trevanda);
-    QCOMPARE(form_->text(Ctl::lbIdx), QStringLiteral("42"));
+    form_->login = "ana";
+    form_->password = "pw";
+    account_->logIn();
+    QCOMPARE(form_->view, View::Account);
+    QCOMPARE(form_->account[AccountField::Index], QStringLiteral("42"));
     QCOMPARE(state_.LockMark, QString::fromLatin1(mark));
     QCOMPARE(state_.LoggedIn, !blocked);
     if (blocked) {
-        QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Este cadastro está bloqueado!"));
-        QCOMPARE(form_->text(Ctl::lbVip), QStringLiteral("..."));
+        QCOMPARE(form_->status, QStringLiteral("Este cadastro está bloqueado!"));
+        QCOMPARE(form_->account[AccountField::Vip], QStringLiteral("..."));
         QVERIFY(form_->adventures.isEmpty());
         QCOMPARE(server_->requests().size(), 1);
         // Not logged in: btMav leads to the login page.
-        account_->btMavClick();
-        QCOMPARE(form_->page, Page::Default);
+        account_->openAccount();
+        QCOMPARE(form_->view, View::Login);
     } else {
         QCOMPARE(form_->adventures, QStringList{"Castelo|cast"});
     }
@@ -183,22 +183,22 @@ void TestAccount::blockMark() {
 
 void TestAccount::shortLoginReplyKeepsWhatWasDone() {
     server_->enqueue(Reply::ok(loginReply("*", 11)));
-    form_->setText(Ctl::XLog, "ana");
-    form_->setText(Ctl::XSen, "pw");
-    QVERIFY_THROWS_EXCEPTION(Failure, account_->btLogClick());
-    QCOMPARE(form_->page, Page::Trevanda);
-    QCOMPARE(form_->text(Ctl::lbIdx), QStringLiteral("42"));
-    QCOMPARE(form_->text(Ctl::lbVip), QStringLiteral("..."));
+    form_->login = "ana";
+    form_->password = "pw";
+    QVERIFY_THROWS_EXCEPTION(Failure, account_->logIn());
+    QCOMPARE(form_->view, View::Account);
+    QCOMPARE(form_->account[AccountField::Index], QStringLiteral("42"));
+    QCOMPARE(form_->account[AccountField::Vip], QStringLiteral("..."));
     QVERIFY(!state_.LoggedIn);
 
     // An empty reply fails before anything but the status line changed.
-    form_ = std::make_unique<FakeForm>();
-    account_ = std::make_unique<Account>(*form_, state_, *http_);
+    form_ = std::make_unique<FakeFrontEnd>();
+    account_ = std::make_unique<Account>(form_->ports(), state_, *http_);
     server_->enqueue(Reply::ok(""));
-    form_->setText(Ctl::XLog, "ana");
-    form_->setText(Ctl::XSen, "pw");
-    QVERIFY_THROWS_EXCEPTION(Failure, account_->btLogClick());
-    QCOMPARE(form_->page, Page::Abertura);
+    form_->login = "ana";
+    form_->password = "pw";
+    QVERIFY_THROWS_EXCEPTION(Failure, account_->logIn());
+    QVERIFY(!form_->view);
 }
 
 void TestAccount::listReplies_data() {
@@ -221,32 +221,32 @@ void TestAccount::listReplies() {
     QFETCH(QString, message);
     logIn(reply);
     QCOMPARE(form_->adventures, adventures);
-    QCOMPARE(form_->text(Ctl::Msg), message);
+    QCOMPARE(form_->status, message);
     QVERIFY(state_.LoggedIn);
 }
 
 void TestAccount::passwordEditedAfterLogin() {
     logIn();
-    form_->setText(Ctl::XLog, "outro");
-    form_->setText(Ctl::XSen, "nova senha");
+    form_->login = "outro";
+    form_->password = "nova senha";
     server_->enqueue(Reply::ok("Ok\r\nCastelo|cast"));
-    account_->btMavClick();
-    QCOMPARE(form_->page, Page::Trevanda);
+    account_->openAccount();
+    QCOMPARE(form_->view, View::Account);
     QVERIFY(server_->waitForRequests(3));
     QCOMPARE(requestTarget(server_->requests().at(2).bytes),
              kRoot + "velList.php?Login=ana&Senha=nova senha");
 }
 
 void TestAccount::mavBeforeAndAfterLogin() {
-    account_->btMavClick();
-    QCOMPARE(form_->page, Page::Default);
+    account_->openAccount();
+    QCOMPARE(form_->view, View::Login);
     QCOMPARE(server_->requests().size(), 0);
     logIn();
-    form_->showPage(Page::NewConta);
+    form_->view.reset();
     for (int i = 0; i < 2; ++i) {
         server_->enqueue(Reply::ok("Ok\r\nNovo|nv" + QByteArray::number(i)));
-        account_->btMavClick();
-        QCOMPARE(form_->page, Page::Trevanda);
+        account_->openAccount();
+        QCOMPARE(form_->view, View::Account);
         QCOMPARE(form_->adventures, QStringList{"Novo|nv" + QString::number(i)});
     }
     QCOMPARE(server_->requests().size(), 4);
@@ -275,17 +275,16 @@ void TestAccount::newAccount() {
     QFETCH(QStringList, fields);
     QFETCH(QString, message);
     QFETCH(QByteArray, target);
-    form_->setText(Ctl::Edit14, fields[0]);
-    form_->setText(Ctl::Edit15, fields[1]);
-    form_->setText(Ctl::Edit16, fields[2]);
-    form_->setText(Ctl::Edit17, fields[3]);
-    form_->showPage(Page::NewConta);
+    form_->newLogin = fields[0];
+    form_->newPassword = fields[1];
+    form_->newEmail = fields[2];
+    form_->newName = fields[3];
     if (!target.isEmpty()) {
         server_->enqueue(Reply::ok(message.toLatin1()));
     }
-    account_->btCrcClick();
-    QCOMPARE(form_->text(Ctl::Msg), message);
-    QCOMPARE(form_->page, Page::NewConta);
+    account_->createAccount();
+    QCOMPARE(form_->status, message);
+    QVERIFY(!form_->view);
     QVERIFY(form_->lamps.isEmpty());
     if (target.isEmpty()) {
         QCOMPARE(server_->requests().size(), 0);
@@ -296,12 +295,12 @@ void TestAccount::newAccount() {
 
 void TestAccount::newAccountFailureReachesCaller() {
     server_->enqueue(Reply::raw("HTTP/1.1 500 Erro interno\r\nContent-Length: 0\r\n\r\n"));
-    form_->setText(Ctl::Edit14, "lu");
-    form_->setText(Ctl::Edit15, "pw");
-    form_->setText(Ctl::Edit16, "e");
-    form_->setText(Ctl::Edit17, "n");
+    form_->newLogin = "lu";
+    form_->newPassword = "pw";
+    form_->newEmail = "e";
+    form_->newName = "n";
     try {
-        account_->btCrcClick();
+        account_->createAccount();
         QFAIL("no failure");
     } catch (const Failure& failure) {
         QCOMPARE(failure.text(), QStringLiteral("HTTP/1.1 500 Erro interno"));
@@ -341,16 +340,16 @@ void TestAccount::newAdventureChecks() {
     QFETCH(QString, message);
     logIn();
     const int before = int(server_->requests().size());
-    form_->setText(Ctl::Edit1, name);
-    form_->setText(Ctl::Edit2, prefix);
+    form_->adventureName = name;
+    form_->adventurePrefix = prefix;
     form_->lamps.clear();
     if (message.isEmpty()) {
         server_->enqueue(Reply::ok("Ok"));
         server_->enqueue(Reply::ok("Ok\r\nMeu Jogo|" + prefix.toLatin1()));
     }
-    account_->btNwaClick();
+    account_->createAdventure();
     if (!message.isEmpty()) {
-        QCOMPARE(form_->text(Ctl::Msg), message);
+        QCOMPARE(form_->status, message);
         QCOMPARE(server_->requests().size(), before);
         QVERIFY(form_->lamps.isEmpty());
         return;
@@ -358,7 +357,7 @@ void TestAccount::newAdventureChecks() {
     QCOMPARE(requestTarget(server_->requests().at(before).bytes),
              kRoot + "vebNwAdv.php?Login=ana&Senha=pw&Pfx=" + prefix.toLatin1() +
                  "&Idx=42&Nom=Meu_Jogo");
-    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Adventure criado com sucesso!!!"));
+    QCOMPARE(form_->status, QStringLiteral("Adventure criado com sucesso!!!"));
     QCOMPARE(form_->adventures, QStringList{"Meu Jogo|" + prefix});
     QCOMPARE(form_->lamp(), Lamp::Maroon);
 }
@@ -375,33 +374,32 @@ void TestAccount::newAdventureReply() {
     QFETCH(QByteArray, reply);
     logIn();
     const int before = int(server_->requests().size());
-    form_->setText(Ctl::Edit1, "Jogo");
-    form_->setText(Ctl::Edit2, "jgo");
+    form_->adventureName = "Jogo";
+    form_->adventurePrefix = "jgo";
     server_->enqueue(Reply::ok(reply));
-    account_->btNwaClick();
-    QCOMPARE(form_->text(Ctl::Msg), QString::fromLatin1(reply));
+    account_->createAdventure();
+    QCOMPARE(form_->status, QString::fromLatin1(reply));
     QCOMPARE(form_->lamp(), Lamp::Lime);
     QCOMPARE(server_->requests().size(), before + 1);
 }
 
 void TestAccount::gamePageAndVipPage() {
     logIn();
-    account_->btEx2Click();
-    QCOMPARE(form_->text(Ctl::Msg),
-             QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
+    account_->openGamePage();
+    QCOMPARE(form_->status, QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
     QVERIFY(form_->shellCalls.isEmpty());
 
-    form_->setText(Ctl::lbPfx, "cast");
-    account_->btEx2Click();
-    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Aguarde o navegador abrir..."));
+    form_->prefix = "cast";
+    account_->openGamePage();
+    QCOMPARE(form_->status, QStringLiteral("Aguarde o navegador abrir..."));
     QCOMPARE(form_->shellCalls.size(), 1);
     QCOMPARE(form_->shellCalls.at(0).first,
              server_->root() + "html/vastrema/velmora.php?Idx=42&Pfx=cast");
     QCOMPARE(form_->shellCalls.at(0).second, QString());
 
-    account_->btVipClick();
+    account_->openVipPage();
     QCOMPARE(form_->shellCalls.at(1).first, server_->root() + "html/vastrema/pags/asvip.htm");
-    QCOMPARE(form_->text(Ctl::Msg), QStringLiteral("Aguarde o navegador abrir..."));
+    QCOMPARE(form_->status, QStringLiteral("Aguarde o navegador abrir..."));
 }
 
 QTEST_GUILESS_MAIN(TestAccount)

@@ -1,12 +1,12 @@
 // The guarded GET and the connection check.
 #include <QtTest>
 
-#include "core/FormPort.h"
+#include "core/Indicators.h"
 #include "service/Connectivity.h"
 #include "service/FetchChecked.h"
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;
@@ -35,7 +35,7 @@ void TestFetchChecked::noConnection() {
     ScriptedServer server;
     server.enqueue(Reply::ok("Ok"));
     setConnectivityCheck([] { return false; });
-    FakeForm form;
+    FakeFrontEnd form;
     HttpClient http;
     QCOMPARE(FetchChecked(http, form, server.root() + "velmora/zanpo/velLog.php"),
              QStringLiteral("Sem conexão!!!"));
@@ -69,7 +69,7 @@ void TestFetchChecked::reply() {
     ScriptedServer server;
     server.enqueue(reply);
     setConnectivityCheck([] { return true; });
-    FakeForm form;
+    FakeFrontEnd form;
     HttpClient http;
     QTEST(FetchChecked(http, form, server.root() + "velmora/zanpo/velList.php?Login=a"), "result");
     QCOMPARE(form.lamps, QList<Lamp>({Lamp::Lime, Lamp::Maroon}));
@@ -80,7 +80,7 @@ void TestFetchChecked::eventsRunBeforeTheRequest() {
     ScriptedServer server;
     server.enqueue(Reply::ok("Ok"));
     setConnectivityCheck([] { return true; });
-    FakeForm form;
+    FakeFrontEnd form;
     int requestsSeenByEvents = -1;
     Lamp lampSeenByEvents = Lamp::Red;
     form.onProcessEvents = [&] {

@@ -13,10 +13,10 @@ MirrorFixture::MirrorFixture() {
     state.AppDir = appDir.path() + QLatin1Char('/');
     state.AdvName = QStringLiteral("Jogo");
     state.AdvDir = state.AppDir + QStringLiteral("Jogo/");
-    form.setText(Ctl::lbNog, QStringLiteral("Jogo"));
-    form.setText(Ctl::lbPfx, QStringLiteral("cast"));
-    form.setText(Ctl::lbLog, QStringLiteral("ana"));
-    form.setText(Ctl::XSen, QStringLiteral("pw"));
+    form.localName = QStringLiteral("Jogo");
+    form.prefix = QStringLiteral("cast");
+    form.account[AccountField::Login] = QStringLiteral("ana");
+    form.password = QStringLiteral("pw");
 }
 
 MirrorFixture::~MirrorFixture() {

@@ -6,7 +6,7 @@
 #include "core/SharedState.h"
 #include "mirror/Mirror.h"
 #include "service/HttpClient.h"
-#include "support/FakeForm.h"
+#include "support/FakeFrontEnd.h"
 #include "support/ScriptedServer.h"
 
 // A logged-in window with a chosen service adventure ("cast") and a chosen local adventure
@@ -23,10 +23,10 @@ struct MirrorFixture {
 
     QTemporaryDir appDir;
     ScriptedServer server;
-    FakeForm form;
+    FakeFrontEnd form;
     SharedState state;
     HttpClient http;
-    Mirror mirror{form, state, http};
+    Mirror mirror{form.ports(), state, http};
 };
 
 // The value of the one text field of a recorded multipart request.

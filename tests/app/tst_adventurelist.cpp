@@ -1,0 +1,107 @@
+#include <QLocale>
+#include <QTest>
+
+#include "FormFixture.h"
+#include "app/AdventureList.h"
+#include "service/ServiceAddress.h"
+#include "support/ScriptedServer.h"
+
+// The service adventure list Advs: its name order and the mouse buttons it answers.
+class TestAdventureList : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanup();
+    void nameOrder_data();
+    void nameOrder();
+    void onlyTheLeftButtonSelects_data();
+    void onlyTheLeftButtonSelects();
+};
+
+void TestAdventureList::initTestCase() {
+    // The order follows the user's locale: fix a Portuguese one.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+void TestAdventureList::cleanup() {
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+}
+
+void TestAdventureList::nameOrder_data() {
+    QTest::addColumn<QStringList>("arriving");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("accented capitals among their letters")
+        << QStringList{"Zebra", "Ônix", "Índio", "Águia", "Bola", "Orca", "Igreja", "Abelha"}
+        << QStringList{"Abelha", "Águia", "Bola", "Igreja", "Índio", "Ônix", "Orca", "Zebra"};
+    QTest::newRow("accented small letters among capitals")
+        << QStringList{"zebra | ZEB", "ônix | ONX", "Oca | OCA", "águia | AGU", "Azul | AZL"}
+        << QStringList{"águia | AGU", "Azul | AZL", "Oca | OCA", "ônix | ONX", "zebra | ZEB"};
+    QTest::newRow("letter case ignored, arrival order kept")
+        << QStringList{"beta", "Gama", "BETA", "alfa", "Beta"}
+        << QStringList{"alfa", "beta", "BETA", "Beta", "Gama"};
+    QTest::newRow("accent weighs after the letters")
+        << QStringList{"Ágil", "Agil", "Agir"} << QStringList{"Agil", "Ágil", "Agir"};
+    QTest::newRow("cedilla among the c names")
+        << QStringList{"Cotia", "Çarampa", "Casa"} << QStringList{"Çarampa", "Casa", "Cotia"};
+    QTest::newRow("empty lines first")
+        << QStringList{"Ônix", "", "Águia", ""} << QStringList{"", "", "Águia", "Ônix"};
+}
+
+void TestAdventureList::nameOrder() {
+    QFETCH(QStringList, arriving);
+    QFETCH(QStringList, listed);
+    FormFixture fixture;
+    for (const QString& line : arriving) {
+        fixture.form->addAdventure(line);
+    }
+    QCOMPARE(fixture.child<AdventureList>("Advs")->lines(), listed);
+}
+
+void TestAdventureList::onlyTheLeftButtonSelects_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("selects");
+    QTest::newRow("left") << Qt::LeftButton << true;
+    QTest::newRow("right") << Qt::RightButton << false;
+    QTest::newRow("middle") << Qt::MiddleButton << false;
+}
+
+void TestAdventureList::onlyTheLeftButtonSelects() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, selects);
+    ScriptedServer server;
+    for (int i = 0; i < 3; ++i) {
+        server.enqueue(ScriptedServer::Reply::ok("Ok\r\num\r\n"));
+    }
+    setSiteRoot(server.root());
+    FormFixture fixture;
+    fixture.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+    fixture.form->showPage(Page::Trevanda);
+    auto* advs = fixture.child<AdventureList>("Advs");
+    fixture.form->addAdventure(QStringLiteral("Alfa | ALF"));
+    fixture.form->addAdventure(QStringLiteral("Beta | BET"));
+    advs->setCurrentRow(0);
+    const QPoint at = advs->visualItemRect(advs->item(1)).center();
+
+    // A double-click as the system delivers it: press, release, double-click, release.
+    QTest::mousePress(advs->viewport(), button, {}, at);
+    QTest::mouseRelease(advs->viewport(), button, {}, at);
+    QTest::mouseDClick(advs->viewport(), button, {}, at);
+    QTest::mouseRelease(advs->viewport(), button, {}, at);
+
+    QCOMPARE(fixture.errors, QStringList());
+    if (selects) {
+        QCOMPARE(advs->selectedLine(), std::optional<QString>(QStringLiteral("Beta | BET")));
+        QCOMPARE(fixture.form->currentPage(), Page::UpdDwn);
+        QCOMPARE(fixture.form->text(Ctl::lbPfx), QStringLiteral("BET"));
+        QCOMPARE(server.requests().size(), 3);
+    } else {
+        QCOMPARE(advs->selectedLine(), std::optional<QString>(QStringLiteral("Alfa | ALF")));
+        QCOMPARE(fixture.form->currentPage(), Page::Trevanda);
+        QCOMPARE(fixture.form->text(Ctl::lbPfx), QStringLiteral("..."));
+        QCOMPARE(server.connectionCount(), 0);
+    }
+}
+
+QTEST_MAIN(TestAdventureList)
+#include "tst_adventurelist.moc"
