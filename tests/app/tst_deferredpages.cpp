@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <span>
 
 #include "FormFixture.h"
 #include "app/AdventureList.h"
@@ -30,26 +32,16 @@ const char* const kLaterControls[] = {"XLog",    "XSen",  "ckLmb", "btLog",  "ls
                                       "Advents", "btInt", "Advs",  "lbNome", "Edit14",  "btVp2",
                                       "lbNog",   "lbPfx", "btEsp", "btEx2"};
 
-bool allThere(const TForm1& form, const char* const* names, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (form.findChild<QWidget*>(QLatin1String(names[i])) == nullptr) {
-            return false;
-        }
-    }
-    return true;
+bool allThere(const TForm1& form, std::span<const char* const> names) {
+    return std::all_of(names.begin(), names.end(), [&form](const char* name) {
+        return form.findChild<QWidget*>(QLatin1String(name)) != nullptr;
+    });
 }
 
-bool laterControlsThere(const TForm1& form) {
-    return allThere(form, kLaterControls, int(std::size(kLaterControls)));
-}
-
-bool noLaterControl(const TForm1& form) {
-    for (const char* name : kLaterControls) {
-        if (form.findChild<QWidget*>(QLatin1String(name)) != nullptr) {
-            return false;
-        }
-    }
-    return true;
+bool noneThere(const TForm1& form, std::span<const char* const> names) {
+    return std::none_of(names.begin(), names.end(), [&form](const char* name) {
+        return form.findChild<QWidget*>(QLatin1String(name)) != nullptr;
+    });
 }
 
 // Every image button shows its released face with a black caption.
@@ -89,8 +81,8 @@ enum class Need { ShowLoginPage, ReadValue, WriteValue, FillList, ReadSelection,
 void TestDeferredPages::startsWithTheOpeningPageAlone() {
     FormFixture fixture(QStringLiteral("integrador.bin"), false);
     QCOMPARE(fixture.form->currentPage(), Page::Abertura);
-    QVERIFY(allThere(*fixture.form, kWindowControls, int(std::size(kWindowControls))));
-    QVERIFY(noLaterControl(*fixture.form));
+    QVERIFY(allThere(*fixture.form, kWindowControls));
+    QVERIFY(noneThere(*fixture.form, kLaterControls));
     verifyReleasedFaces(fixture, 2);
     QCOMPARE(fixture.errors, QStringList());
 }
@@ -99,7 +91,7 @@ void TestDeferredPages::firstPaintBuildsTheOtherPages() {
     FormFixture fixture(QStringLiteral("integrador.bin"), false);
     fixture.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(laterControlsThere(*fixture.form), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(allThere(*fixture.form, kLaterControls), 10000);
     QCOMPARE(fixture.form->currentPage(), Page::Abertura);
     verifyReleasedFaces(fixture, 13);
     QCOMPARE(fixture.child<AdventureList>("Advs")->frameShape(), QFrame::Box);
@@ -121,7 +113,7 @@ void TestDeferredPages::firstNeedBuildsThePages() {
     QFETCH(Need, need);
     FormFixture fixture(QStringLiteral("integrador.bin"), false);
     TForm1& form = *fixture.form;
-    QVERIFY(noLaterControl(form));
+    QVERIFY(noneThere(form, kLaterControls));
     switch (need) {
         case Need::ShowLoginPage:
             form.showPage(Page::Default);
@@ -148,7 +140,7 @@ void TestDeferredPages::firstNeedBuildsThePages() {
                 fixture.child<QWidget>("btInt")->isVisibleTo(fixture.child<QWidget>("LoadAdv")));
             break;
     }
-    QVERIFY(laterControlsThere(form));
+    QVERIFY(allThere(form, kLaterControls));
     verifyReleasedFaces(fixture, 13);
     QCOMPARE(fixture.errors, QStringList());
 }
@@ -158,7 +150,7 @@ void TestDeferredPages::rememberedLoginReachesTheLoginPageBuiltLater() {
     writeRememberingSettings(dir.path());
     QStringList errors;
     TForm1 form(dir.filePath(QStringLiteral("integrador.bin")), quietOptions(dir, errors));
-    QVERIFY(noLaterControl(form));
+    QVERIFY(noneThere(form, kLaterControls));
     form.showPage(Page::Default);
     QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("XLog"))->text(), QStringLiteral("maria"));
     QVERIFY(form.findChild<QCheckBox*>(QStringLiteral("ckLmb"))->isChecked());
@@ -173,7 +165,7 @@ void TestDeferredPages::closingBeforeThePagesAreBuiltKeepsTheSettings() {
     const QString program = dir.filePath(QStringLiteral("integrador.bin"));
     {
         TForm1 form(program, quietOptions(dir, errors));
-        QVERIFY(noLaterControl(form));
+        QVERIFY(noneThere(form, kLaterControls));
     }
     TForm1 again(program, quietOptions(dir, errors));
     QCOMPARE(again.text(Ctl::XLog), QStringLiteral("maria"));
