@@ -1,6 +1,8 @@
 // The HTTP reply as our client reads it: a loopback peer takes the request, answers with
-// the fuzz bytes and closes. The client must fail cleanly or return a body, never fault or
-// hang.
+// the fuzz bytes and closes. Each input goes twice, as a capped text reply and then as a
+// media body into a sink with a cap of its own, on the same client, so the cookies the first
+// reply set ride on the second request. The client must fail cleanly or return a body within
+// its cap, never fault or hang, and the cookies must never forge a request header line.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,13 +12,19 @@
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "core/Failure.h"
+#include "service/ByteSink.h"
 #include "service/HttpClient.h"
 
 namespace {
+
+constexpr qint64 kTextCap = 1024;
+constexpr qint64 kMediaCap = 4096;
+
 void check(bool ok) {
     if (!ok) {
         std::abort();
@@ -40,21 +48,20 @@ struct Listener {
     }
 };
 
-// Takes one connection, reads the request head, sends `reply`, closes.
-void serveOnce(int listenFd, std::string_view reply) {
+// Takes one connection, reads the request head into `head`, sends `reply`, closes.
+void serveOnce(int listenFd, std::string_view reply, std::string* head) {
     const int conn = ::accept(listenFd, nullptr, nullptr);
     if (conn < 0) {
         return;
     }
-    std::string head;
     char buf[4096];
     // The client's head is small; reading it first keeps the close from resetting the reply.
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 64 * 1024) {
+    while (head->find("\r\n\r\n") == std::string::npos && head->size() < 64 * 1024) {
         const ssize_t n = ::recv(conn, buf, sizeof buf, 0);
         if (n <= 0) {
             break;
         }
-        head.append(buf, std::size_t(n));
+        head->append(buf, std::size_t(n));
     }
     std::size_t sent = 0;
     while (sent < reply.size()) {
@@ -70,6 +77,41 @@ void serveOnce(int listenFd, std::string_view reply) {
     }
     ::close(conn);
 }
+
+// Every line of a request head is one the client writes itself.
+void checkHead(const std::string& head) {
+    const std::size_t end = head.find("\r\n\r\n");
+    check(end != std::string::npos && end + 4 == head.size());
+    static const std::string_view kNames[] = {
+        "Host: ", "Accept: ", "Accept-Encoding: ", "User-Agent: ", "Cookie: "};
+    std::size_t start = head.find("\r\n") + 2;
+    check(head.compare(0, 4, "GET ") == 0);
+    while (start < end) {
+        const std::size_t next = head.find("\r\n", start);
+        const std::string_view line(head.data() + start, next - start);
+        bool known = false;
+        for (const std::string_view name : kNames) {
+            known = known || line.substr(0, name.size()) == name;
+        }
+        check(known);
+        start = next + 2;
+    }
+}
+
+class CappedSink : public ByteSink {
+  public:
+    void write(const char*, std::size_t size) override {
+        total += qint64(size);
+        check(total <= kMediaCap);
+    }
+    qint64 total = 0;
+};
+
+void checkFailure(const Failure& failure) {
+    // No failure text may carry the address: it holds the password.
+    check(!failure.text().contains(QStringLiteral("Senha")));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,20 +121,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QStringLiteral("http://127.0.0.1:%1/velmora/zanpo/velLog.php?Login=a&Senha=b")
             .arg(listener.port);
 
-    std::thread peer(serveOnce, listener.fd, reply);
+    std::string firstHead;
+    std::string secondHead;
+    std::thread first(serveOnce, listener.fd, reply, &firstHead);
+    std::thread second;
     {
         HttpClient client;
-        // The peer always closes, so this is only a guard against a hang.
-        client.setReadTimeout(5000);
-        client.setConnectTimeout(5000);
+        // The peer always closes, so these only guard against a hang.
+        HttpLimits limits;
+        limits.connectMs = 5000;
+        limits.idleMs = 5000;
+        limits.replyMs = 10000;
+        limits.maxTextReply = kTextCap;
+        client.setLimits(limits);
         try {
             const QByteArray body = client.get(address);
-            check(std::size_t(body.size()) <= size);
+            check(body.size() <= kTextCap && std::size_t(body.size()) <= size);
         } catch (const Failure& failure) {
-            // No failure text may carry the address: it holds the password.
-            check(!failure.text().contains(QStringLiteral("Senha")));
+            checkFailure(failure);
+        }
+        // The first peer has closed its side: the second request finds that out and goes on
+        // a new connection, which this peer takes.
+        second = std::thread(serveOnce, listener.fd, reply, &secondHead);
+        CappedSink sink;
+        try {
+            client.getInto(address, sink, kMediaCap);
+        } catch (const Failure& failure) {
+            checkFailure(failure);
         }
     }
-    peer.join();
+    first.join();
+    second.join();
+    checkHead(firstHead);
+    checkHead(secondHead);
     return 0;
 }

@@ -2,7 +2,8 @@
 
 #include <QImage>
 
-// The window's art, drawn at start-up.
+// The code that draws the window's art. The build runs it once and compiles the pictures in
+// (see StoredArt.h); the program never paints them at start-up.
 namespace Art {
 
 QImage background();           // 870 x 520: the window's background and frame

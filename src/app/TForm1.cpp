@@ -74,21 +74,26 @@ void TForm1::FormCreate(const QString& programPath) {
             state.AppDir + state.AppName + QStringLiteral(".ini"), *protector_);
         settings_->startStep(fields);
     });
-    // What the start step filled before a failure still applies.
-    edits_[Ctl::XLog]->setText(fields.login);
-    ckLmb->setChecked(fields.remember);
-    edits_[Ctl::XSen]->setText(fields.password);
+    // What the start step filled before a failure still applies, once the login page is built.
+    startFields_ = fields;
     if (failure) {
         guard_.present(*failure);
     }
 
-    // These steps don't depend on the settings, so they run after a failure too.
+    // These steps don't depend on the settings, so they run after a failure too. The buttons
+    // of the other pages get their faces, and Advs its flat border, when those pages are built.
     showPage(Page::Abertura);
-    for (ImageButton* button : {btGen, btMav, btUsr, btLog, btVip, btVp2, btCrc, btNwa, btInt,
-                                btEsp, btDow, btEx1, btEx2}) {
+    for (ImageButton* button : {btGen, btMav}) {
         PaintButtonUp(button, Qt::black);
     }
-    Advs->setFlat();
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+    // The rest of the window is built once the opening page is on the screen.
+    if (!pagesBuilt_ && !pagesQueued_) {
+        pagesQueued_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::buildPages, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::FormDestroy() {
@@ -99,7 +104,10 @@ void TForm1::FormDestroy() {
     if (!settings_) {
         return;
     }
-    const LoginFields fields{text(Ctl::XLog), ckLmb->isChecked(), text(Ctl::XSen)};
+    // Never built, the login page still holds what the start step read.
+    const LoginFields fields =
+        pagesBuilt_ ? LoginFields{text(Ctl::XLog), ckLmb->isChecked(), text(Ctl::XSen)}
+                    : startFields_;
     if (const auto failure = failureText([&] { settings_->endStep(fields); })) {
         guard_.present(*failure);
     }
@@ -121,6 +129,7 @@ void TForm1::PaintButtonDown(ImageButton* button, const QColor& colour) {
 }
 
 QString TForm1::text(Ctl control) const {
+    needPages();
     if (const QLabel* label = labels_.value(control)) {
         return label->text();
     }
@@ -131,6 +140,7 @@ QString TForm1::text(Ctl control) const {
 }
 
 void TForm1::setText(Ctl control, const QString& value) {
+    needPages();
     if (QLabel* label = labels_.value(control)) {
         label->setText(value);
         if (valueLabels_.contains(label)) {
@@ -142,6 +152,7 @@ void TForm1::setText(Ctl control, const QString& value) {
 }
 
 void TForm1::repaint(Ctl control) {
+    needPages();
     if (QWidget* widget = labels_.value(control)) {
         widget->repaint();
     } else if (QWidget* entry = edits_.value(control)) {
@@ -150,6 +161,9 @@ void TForm1::repaint(Ctl control) {
 }
 
 void TForm1::showPage(Page page) {
+    if (page != Page::Abertura) {
+        needPages();
+    }
     Abok1->setCurrentIndex(int(page));
 }
 
@@ -193,18 +207,22 @@ void TForm1::StepGauge() {
 }
 
 void TForm1::clearAdventures() {
+    needPages();
     Advs->clear();
 }
 
 void TForm1::addAdventure(const QString& line) {
+    needPages();
     Advs->addSorted(line);
 }
 
 std::optional<QString> TForm1::selectedAdventure() const {
+    needPages();
     return Advs->selectedLine();
 }
 
 void TForm1::setIntegrateVisible(bool visible) {
+    needPages();
     btInt->setVisible(visible);
 }
 

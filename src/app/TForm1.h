@@ -12,6 +12,7 @@
 #include "core/Indicators.h"
 #include "core/SharedState.h"
 #include "service/HttpClient.h"
+#include "settings/SettingsFile.h"
 
 class AdventureList;
 class FolderList;
@@ -20,6 +21,7 @@ class ImageButton;
 class LampWidget;
 class Picture;
 class PasswordProtector;
+class QPaintEvent;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +29,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QStackedWidget;
 class QStyle;
-class SettingsFile;
 
 // What a caller may replace: tests record errors and the quit instead of showing a modal box
 // and ending the application, and keep their password key in a folder of their own.
@@ -47,6 +48,10 @@ class TForm1 : public QWidget {
     ~TForm1() override;
 
     void showCentred();
+
+    // Builds every page now. Only the opening page is built with the window; the others follow
+    // its first paint, or come sooner when something reads, writes or shows one of them.
+    void buildPages();
 
     // The controls by name, the indicators and the toolkit's services.
     QString text(Ctl control) const;
@@ -88,10 +93,16 @@ class TForm1 : public QWidget {
     HttpClient& http() { return Http; }
     bool dragging() const { return Dragging; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     void buildWindowControls();
+    void needPages() const;
+    QWidget* page(Page index) const;
     void buildLoginPage(QWidget* page);
-    void buildHiddenPage(QWidget* page);
+    void buildFaceTemplates(QWidget* page);
+    void buildScratchLists(QWidget* page);
     void buildFolderPage(QWidget* page);
     void buildAccountPage(QWidget* page);
     void buildNewAccountPage(QWidget* page);
@@ -140,6 +151,10 @@ class TForm1 : public QWidget {
     std::unique_ptr<PasswordProtector> protector_;
     std::unique_ptr<SettingsFile> settings_;
     bool destroyed_ = false;
+    bool pagesBuilt_ = false;
+    bool pagesQueued_ = false;
+    // What the settings start step read, until the login page is built to show it.
+    LoginFields startFields_;
 
     bool Dragging = false;
     int DragX = 0;

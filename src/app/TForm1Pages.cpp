@@ -6,7 +6,6 @@
 #include <QStackedWidget>
 
 #include "app/AdventureList.h"
-#include "app/Art.h"
 #include "app/FolderList.h"
 #include "app/Gauge.h"
 #include "app/ImageButton.h"
@@ -14,6 +13,7 @@
 #include "app/PasswordStyle.h"
 #include "app/Picture.h"
 #include "app/StatusLine.h"
+#include "app/StoredArt.h"
 #include "app/TForm1.h"
 #include "app/TypeStyles.h"
 
@@ -34,13 +34,13 @@ Picture* makePicture(QWidget* parent, const char* name, const QRect& geometry,
 
 void TForm1::buildWindowControls() {
     // Bottom of the stacking order first.
-    Imp = makePicture(this, "Imp", QRect(0, 0, 870, 520), Art::background());
+    Imp = makePicture(this, "Imp", QRect(0, 0, 870, 520), storedArt(Art::Piece::Background));
     Imp->setCursor(Qt::DragCopyCursor);
     connect(Imp, &Picture::pressed, this, [this](Qt::MouseButton, QPoint at) { ImpMouseDown(at); });
     connect(Imp, &Picture::moved, this, [this](QPoint at) { ImpMouseMove(at); });
     connect(Imp, &Picture::released, this, [this](Qt::MouseButton, QPoint) { ImpMouseUp(); });
 
-    btFim = makePicture(this, "btFim", QRect(832, 6, 30, 22), Art::closeFace(false));
+    btFim = makePicture(this, "btFim", QRect(832, 6, 30, 22), storedArt(Art::Piece::CloseUp));
     btFim->setCursor(Qt::DragMoveCursor);
     connect(btFim, &Picture::pressed, this, [this] { btFimMouseDown(); });
     connect(btFim, &Picture::released, this, [this] { btFimMouseUp(); });
@@ -83,22 +83,49 @@ void TForm1::buildWindowControls() {
     Abok1->setPalette(palette);
     Abok1->setAutoFillBackground(true);
 
-    asteriskStyle_ = new PasswordStyle();
-    asteriskStyle_->setParent(this);
-
-    QWidget* pages[7];
-    for (QWidget*& page : pages) {
-        page = addPage();
+    for (int i = 0; i < 7; ++i) {
+        addPage();
     }
-    buildLoginPage(pages[0]);
-    buildHiddenPage(pages[1]);
-    buildFolderPage(pages[2]);
-    buildAccountPage(pages[3]);
-    buildNewAccountPage(pages[4]);
-    buildTransferPage(pages[5]);
-    Image1 = makePicture(pages[6], "Image1", QRect(0, 0, 740, 440), Art::opening());
+    // Only what the opening page shows: the other pages wait until first needed.
+    buildFaceTemplates(page(Page::Lixo));
+    Image1 = makePicture(page(Page::Abertura), "Image1", QRect(0, 0, 740, 440),
+                         storedArt(Art::Piece::Opening));
     Image1->setCursor(Qt::DragMoveCursor);
     connect(Image1, &Picture::clicked, this, [this] { runGuarded([this] { Image1Click(); }); });
+}
+
+void TForm1::buildPages() {
+    if (pagesBuilt_) {
+        return;
+    }
+    pagesBuilt_ = true;
+    asteriskStyle_ = new PasswordStyle();
+    asteriskStyle_->setParent(this);
+    buildLoginPage(page(Page::Default));
+    buildScratchLists(page(Page::Lixo));
+    buildFolderPage(page(Page::LoadAdv));
+    buildAccountPage(page(Page::Trevanda));
+    buildNewAccountPage(page(Page::NewConta));
+    buildTransferPage(page(Page::UpdDwn));
+
+    // The start-up steps that wait for these controls, in their order.
+    edits_[Ctl::XLog]->setText(startFields_.login);
+    ckLmb->setChecked(startFields_.remember);
+    edits_[Ctl::XSen]->setText(startFields_.password);
+    for (ImageButton* button :
+         {btUsr, btLog, btVip, btVp2, btCrc, btNwa, btInt, btEsp, btDow, btEx1, btEx2}) {
+        PaintButtonUp(button, Qt::black);
+    }
+    Advs->setFlat();
+}
+
+void TForm1::needPages() const {
+    // The window is never const underneath: a read may build what it reads.
+    const_cast<TForm1*>(this)->buildPages();
+}
+
+QWidget* TForm1::page(Page index) const {
+    return Abok1->widget(int(index));
 }
 
 QWidget* TForm1::addPage() {
@@ -186,11 +213,14 @@ void TForm1::buildLoginPage(QWidget* page) {
     setTabOrder(password, ckLmb);
 }
 
-void TForm1::buildHiddenPage(QWidget* page) {
-    bt0 = makePicture(page, "bt0", QRect(10, 10, 90, 24), Art::buttonFace(false));
-    bt1 = makePicture(page, "bt1", QRect(110, 10, 90, 24), Art::buttonFace(true));
-    bf0 = makePicture(page, "bf0", QRect(210, 10, 30, 22), Art::closeFace(false));
-    bf1 = makePicture(page, "bf1", QRect(250, 10, 30, 22), Art::closeFace(true));
+void TForm1::buildFaceTemplates(QWidget* page) {
+    bt0 = makePicture(page, "bt0", QRect(10, 10, 90, 24), storedArt(Art::Piece::ButtonUp));
+    bt1 = makePicture(page, "bt1", QRect(110, 10, 90, 24), storedArt(Art::Piece::ButtonDown));
+    bf0 = makePicture(page, "bf0", QRect(210, 10, 30, 22), storedArt(Art::Piece::CloseUp));
+    bf1 = makePicture(page, "bf1", QRect(250, 10, 30, 22), storedArt(Art::Piece::CloseDown));
+}
+
+void TForm1::buildScratchLists(QWidget* page) {
     lsFiles = new QListWidget(page);
     lsFiles->setObjectName(QStringLiteral("lsFiles"));
     lsFiles->setGeometry(10, 50, 300, 300);

@@ -20,6 +20,8 @@ namespace {
 
 const QString kOk = QStringLiteral("Ok");
 constexpr int kMediaTimeoutMs = 5000;
+// Bounds the disk an endless media reply can fill; well past any picture or sound.
+constexpr qint64 kMaxMediaBytes = qint64(2) << 30;
 
 // The status line of a transfer reply is what stands before its first CR LF; the file's
 // content is everything after it.
@@ -277,7 +279,8 @@ bool Mirror::downloadMediaFile(const QString& name) {
         if (!file.open()) {
             return false;
         }
-        http_.getInto(ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name, file);
+        http_.getInto(ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name, file,
+                      kMaxMediaBytes);
         return file.commit();
     } catch (const Failure&) {
         return false;

@@ -92,7 +92,8 @@ void Account::createAccount() {
         scriptAddress(QStringLiteral("velNwUsr.php"), {{"Login", entry.newAccountLogin()},
                                                        {"Senha", entry.newAccountPassword()},
                                                        {"Email", entry.newAccountEmail()},
-                                                       {"Nome", name}}));
+                                                       {"Nome", name}}),
+        HttpClient::Resend::Never);
     ports_.indicators.setStatus(replyText(reply));
 }
 
@@ -128,7 +129,8 @@ void Account::createAdventure() {
                                  {"Senha", ports_.login.passwordEntered()},
                                  {"Pfx", prefix},
                                  {"Idx", ports_.account.accountField(AccountField::Index)},
-                                 {"Nom", nameForWire(name)}})));
+                                 {"Nom", nameForWire(name)}}),
+                  HttpClient::Resend::Never));
     if (reply != kOk) {
         indicators.setStatus(reply);
         return;

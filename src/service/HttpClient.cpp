@@ -5,20 +5,26 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "core/Failure.h"
 #include "core/Win1252.h"
 #include "service/HttpCookies.h"
+#include "service/HttpPace.h"
 #include "service/HttpWire.h"
+#include "service/PacedSocket.h"
+#include "service/RunUntil.h"
 
 namespace net = boost::asio;
 namespace http = boost::beast::http;
@@ -33,17 +39,23 @@ const char* const kTimedOut = "Tempo de espera esgotado.";
 const char* const kClosedEarly = "A conexão foi fechada antes da resposta.";
 const char* const kIncomplete = "Resposta incompleta do servidor.";
 const char* const kBadReply = "Resposta inválida do servidor.";
+const char* const kTooLarge = "Resposta do servidor maior que o permitido.";
 const char* const kSendFailed = "Não foi possível enviar a requisição.";
 const char* const kRedirect = "O servidor pediu um redirecionamento, que não é seguido.";
 
 constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::size_t kMaxStatusLine = 8 * 1024;
+constexpr std::size_t kHeadLimit = 64 * 1024;
+// The read buffer only ever holds what the parser hasn't taken yet: a head, a chunk's size
+// line or a trailer. Its bound is what a peer can make us gather there (a trailer over 64 KiB
+// fails); the little room over the head's limit is for a status line's missing blank.
+constexpr std::size_t kBufferLimit = kHeadLimit + 64;
 
 using Deliver = std::function<void(const char*, std::size_t)>;
 using Parser = http::response_parser<http::buffer_body>;
 
-// A kept-open connection that the server had already closed when we reused it, found before
-// any reply byte: the request can go again on a new connection.
+// A kept-open connection that proved dead after the request went out on it, before any
+// reply byte: the request may go again on a new connection.
 struct StaleConnection {};
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -80,58 +92,58 @@ bool namedCookieHeader(std::string_view name) {
     return sameIgnoringCase(name, "Set-Cookie") || sameIgnoringCase(name, "Set-Cookie2");
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "HTTP/1.1 200": a status line with neither a reason phrase nor the blank before it. The
+// status is still the number after the first blank; the parser only wants that blank.
+bool lacksReason(std::string_view line) {
+    return line.size() == 12 && line.substr(0, 5) == "HTTP/" && isDigit(line[5]) &&
+           line[6] == '.' && isDigit(line[7]) && line[8] == ' ' && isDigit(line[9]) &&
+           isDigit(line[10]) && isDigit(line[11]);
+}
+
+bool isParseError(const error_code& ec) {
+    return ec.category() == http::make_error_code(http::error::end_of_stream).category();
+}
+
+// What a read from Beast reports, with the exceptions its header fields throw (a trailer
+// field over 64 KiB) made the error they stand for.
+template <class Read>
+error_code guardedRead(Read&& read) {
+    error_code ec;
+    try {
+        read(ec);
+    } catch (const std::length_error&) {
+        ec = http::error::header_limit;
+    }
+    return ec;
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
     net::io_context ioc;
     tcp::socket socket{ioc};
     tcp::resolver resolver{ioc};
-    bool open = false;
     QByteArray connHost;
     quint16 connPort = 0;
-    boost::beast::flat_buffer buffer;
+    boost::beast::flat_buffer buffer{kBufferLimit};
     int readTimeout = 0;
     int connectTimeout = 0;
+    HttpLimits limits;
     HttpCookies cookies;
 
-    // Per exchange: whether it went on a kept-open connection, and whether a reply byte came.
-    bool reused = false;
-    bool gotByte = false;
-    bool needMore = false;
-    bool endOfStream = false;
-
-    // Runs one asynchronous operation on this thread, at most `ms` milliseconds (0: no
-    // limit). Returns its error, or timed_out after cancelling it.
-    template <class Start, class Cancel>
-    error_code run(std::chrono::steady_clock::time_point deadline, bool limited, Start&& start,
-                   Cancel&& cancel, std::size_t& transferred) {
-        bool done = false;
-        error_code result;
-        ioc.restart();
-        start([&](error_code ec, std::size_t n) {
-            done = true;
-            result = ec;
-            transferred = n;
-        });
-        if (limited) {
-            while (!done && ioc.run_one_until(deadline) > 0) {
-            }
-        } else {
-            while (!done && ioc.run_one() > 0) {
-            }
-        }
-        if (!done) {
-            cancel();
-            while (!done && ioc.run_one() > 0) {
-            }
-            return net::error::timed_out;
-        }
-        return result;
-    }
-
-    static std::chrono::steady_clock::time_point after(int ms) {
-        return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    }
+    // One request as the operations ask for it.
+    struct Request {
+        const char* method;
+        const MultipartBody* body;  // a POST's; null for a GET
+        Resend resend;
+        std::uint64_t maxBody;
+        bool streamed;  // the body goes to a sink as it arrives, with no overall deadline
+        Deliver deliver;
+    };
 
     void close() {
         if (socket.is_open()) {
@@ -139,7 +151,8 @@ struct HttpClient::Impl {
             socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
         }
-        open = false;
+        connHost.clear();
+        connPort = 0;
         buffer.consume(buffer.size());
     }
 
@@ -149,10 +162,36 @@ struct HttpClient::Impl {
     }
     [[noreturn]] void fail(const char* text) { fail(QString::fromUtf8(text)); }
 
-    void connect(const HttpTarget& target) {
+    // Whether the connection an earlier reply left open can carry a request to `target`. A
+    // service commonly closes an idle connection after a few seconds: a look that doesn't
+    // wait finds its end of stream (or stray bytes, which belong to no request) before
+    // anything is sent on it.
+    bool keptOpenFor(const HttpTarget& target) {
+        if (!socket.is_open() || connHost != target.host || connPort != target.port ||
+            buffer.size() > 0) {
+            close();
+            return false;
+        }
+        error_code ec;
+        char probe = 0;
+        socket.non_blocking(true, ec);
+        if (!ec) {
+            socket.receive(net::buffer(&probe, 1), tcp::socket::message_peek, ec);
+        }
+        error_code ignored;
+        socket.non_blocking(false, ignored);
+        if (ec == net::error::would_block) {
+            return true;
+        }
         close();
-        const auto deadline = after(connectTimeout);
-        const bool limited = connectTimeout > 0;
+        return false;
+    }
+
+    void connect(const HttpTarget& target, const HttpPace& pace) {
+        close();
+        const int limit = connectTimeout > 0 ? connectTimeout : limits.connectMs;
+        const auto expiry =
+            std::min(HttpPace::Clock::now() + std::chrono::milliseconds(limit), pace.deadline());
         std::size_t unused = 0;
         const std::string host(target.host.constData(), std::size_t(target.host.size()));
         error_code ec;
@@ -164,8 +203,8 @@ struct HttpClient::Impl {
             endpoints = tcp::resolver::results_type::create(tcp::endpoint(literal, target.port),
                                                             host, std::to_string(target.port));
         } else {
-            ec = run(
-                deadline, limited,
+            ec = runUntil(
+                ioc, expiry,
                 [&](auto done) {
                     resolver.async_resolve(
                         host, std::to_string(target.port),
@@ -179,8 +218,8 @@ struct HttpClient::Impl {
                 fail(ec == net::error::timed_out ? kTimedOut : kConnectFailed);
             }
         }
-        ec = run(
-            deadline, limited,
+        ec = runUntil(
+            ioc, expiry,
             [&](auto done) {
                 net::async_connect(socket, endpoints,
                                    [done](error_code e, const tcp::endpoint&) { done(e, 0); });
@@ -195,52 +234,33 @@ struct HttpClient::Impl {
         }
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        open = true;
         connHost = target.host;
         connPort = target.port;
-    }
-
-    void writeAll(const char* data, std::size_t size) {
-        // A peer that stops taking data counts against the read time-out, piece by piece.
-        while (size > 0) {
-            const std::size_t piece = std::min(size, kPiece);
-            std::size_t written = 0;
-            const error_code ec = run(
-                after(readTimeout), readTimeout > 0,
-                [&](auto done) { net::async_write(socket, net::buffer(data, piece), done); },
-                [&] { socket.cancel(); }, written);
-            if (ec == net::error::timed_out) {
-                fail(kTimedOut);
-            }
-            if (ec) {
-                if (reused) {
-                    close();
-                    throw StaleConnection{};
-                }
-                fail(kSendFailed);
-            }
-            data += piece;
-            size -= piece;
-        }
     }
 
     // The head and the small parts of the body go out gathered, up to kPiece bytes a write,
     // so a small request is one write (one segment for the service to read) rather than one
     // per part. Whole pieces of a large file go out straight from where they were read.
-    void sendRequest(const QByteArray& head, const MultipartBody* body) {
+    error_code sendRequest(PacedSocket& stream, const QByteArray& head, const MultipartBody* body) {
         if (!body) {
-            writeAll(head.constData(), std::size_t(head.size()));
-            return;
+            return stream.write(head.constData(), std::size_t(head.size()));
         }
         std::vector<char> pending(kPiece);
         std::size_t used = 0;
+        error_code ec;
         const auto put = [&](const char* data, std::size_t size) {
+            if (ec) {
+                return;
+            }
             if (used + size > kPiece && used > 0) {
-                writeAll(pending.data(), used);
+                ec = stream.write(pending.data(), used);
                 used = 0;
+                if (ec) {
+                    return;
+                }
             }
             if (size >= kPiece) {
-                writeAll(data, size);
+                ec = stream.write(data, size);
                 return;
             }
             std::copy_n(data, size, pending.data() + used);
@@ -248,100 +268,87 @@ struct HttpClient::Impl {
         };
         put(head.constData(), std::size_t(head.size()));
         body->writeTo(put);
-        if (used > 0) {
-            writeAll(pending.data(), used);
+        if (!ec && used > 0) {
+            ec = stream.write(pending.data(), used);
         }
+        return ec;
     }
 
-    // Reads what the peer has sent next, waiting at most the read time-out for it. Returns 0
-    // at the end of the stream.
-    std::size_t readMore() {
-        std::size_t n = 0;
-        const auto space = buffer.prepare(kPiece);
-        const error_code ec = run(
-            after(readTimeout), readTimeout > 0,
-            [&](auto done) { socket.async_read_some(space, done); }, [&] { socket.cancel(); }, n);
-        if (!ec) {
-            buffer.commit(n);
-            gotByte = gotByte || n > 0;
-            return n;
-        }
+    // Turns a read's error into the failure it means. Nothing at all back on a kept-open
+    // connection is the connection found dead after sending.
+    [[noreturn]] void failRead(const error_code& ec, const PacedSocket& stream, bool reused) {
         if (ec == net::error::timed_out) {
             fail(kTimedOut);
         }
-        if (!gotByte && reused) {
-            close();
-            throw StaleConnection{};
+        if (ec == http::error::body_limit) {
+            fail(kTooLarge);
         }
-        if (ec == net::error::eof) {
-            return 0;
+        if (stream.received() == 0) {
+            if (reused) {
+                close();
+                throw StaleConnection{};
+            }
+            fail(kClosedEarly);
         }
-        fail(gotByte ? kIncomplete : kClosedEarly);
+        const bool cut = !isParseError(ec) || ec == http::error::partial_message ||
+                         ec == http::error::end_of_stream;
+        fail(cut ? kIncomplete : kBadReply);
     }
 
-    QByteArray readStatusLine() {
+    // Reads up to the end of the status line, which is kept as it came for failure texts.
+    QByteArray readStatusLine(PacedSocket& stream, bool reused) {
         for (;;) {
             const auto data = buffer.cdata();
             const std::string_view seen(static_cast<const char*>(data.data()), data.size());
             const std::size_t end = seen.find("\r\n");
             if (end != std::string_view::npos) {
-                return QByteArray(seen.data(), qsizetype(end));
+                const QByteArray line(seen.data(), qsizetype(end));
+                if (lacksReason(seen.substr(0, end))) {
+                    insertBlankAt(end);
+                }
+                return line;
             }
             if (seen.size() > kMaxStatusLine) {
                 fail(kBadReply);
             }
-            if (readMore() == 0) {
-                fail(seen.empty() ? kClosedEarly : kIncomplete);
-            }
-        }
-    }
-
-    // Moves the parser on by one element, reading from the connection when it needs more.
-    void advance(Parser& parser, char* piece, const Deliver& deliver) {
-        if (buffer.size() > 0 && !needMore) {
-            parser.get().body().data = piece;
-            parser.get().body().size = kPiece;
             error_code ec;
-            const std::size_t used = parser.put(buffer.data(), ec);
-            buffer.consume(used);
-            const std::size_t got = kPiece - parser.get().body().size;
-            if (got > 0 && deliver) {
-                deliver(piece, got);
+            const std::size_t room = std::min(kPiece, buffer.max_size() - buffer.size());
+            buffer.commit(stream.read_some(buffer.prepare(room), ec));
+            if (ec == net::error::eof) {
+                ec = seen.empty() ? http::error::end_of_stream : http::error::partial_message;
             }
-            if (ec == http::error::need_more) {
-                needMore = true;
-            } else if (ec && ec != http::error::need_buffer) {
-                fail(kBadReply);
-            }
-            return;
-        }
-        needMore = false;
-        if (readMore() == 0) {
-            error_code ec;
-            parser.put_eof(ec);
-            // A body cut short of its length or its last chunk is a failure: keeping it
-            // would store a damaged file as if whole.
             if (ec) {
-                fail(kIncomplete);
+                failRead(ec, stream, reused);
             }
-            endOfStream = true;
         }
     }
 
-    void receive(const HttpTarget& target, bool http11, const Deliver& deliver) {
+    void insertBlankAt(std::size_t at) {
+        if (buffer.size() >= buffer.max_size()) {
+            fail(kBadReply);
+        }
+        const auto data = buffer.cdata();
+        const std::string whole(static_cast<const char*>(data.data()), data.size());
+        buffer.consume(buffer.size());
+        auto space = static_cast<char*>(buffer.prepare(whole.size() + 1).data());
+        std::memcpy(space, whole.data(), at);
+        space[at] = ' ';
+        std::memcpy(space + at + 1, whole.data() + at, whole.size() - at);
+        buffer.commit(whole.size() + 1);
+    }
+
+    void receive(PacedSocket& stream, HttpPace& pace, const HttpTarget& target, bool http11,
+                 const Request& request, bool reused) {
         std::vector<char> piece(kPiece);
         for (;;) {
-            const QByteArray statusLine = readStatusLine();
+            const QByteArray statusLine = readStatusLine(stream, reused);
             Parser parser;
+            parser.header_limit(kHeadLimit);
             parser.body_limit(boost::none);
-            parser.header_limit(64 * 1024);
-            needMore = false;
-            endOfStream = false;
-            while (!parser.is_header_done()) {
-                if (endOfStream) {
-                    fail(kIncomplete);
-                }
-                advance(parser, piece.data(), nullptr);
+            error_code ec =
+                guardedRead([&](error_code& e) { http::read_header(stream, buffer, parser, e); });
+            if (ec) {
+                failRead(ec, stream, reused);
             }
             const auto& reply = parser.get();
             for (const auto& field : reply) {
@@ -365,47 +372,89 @@ struct HttpClient::Impl {
             if (status < 200 || status > 299) {
                 fail(statusText);
             }
+            // A length over the limit fails before any of the body is taken.
+            const auto length = parser.content_length();
+            if (length && *length > request.maxBody) {
+                fail(kTooLarge);
+            }
+            parser.body_limit(request.maxBody);
+            if (request.streamed) {
+                pace.streamAtLeast(limits.progressBytes, limits.progressWindowMs);
+            }
             while (!parser.is_done()) {
-                advance(parser, piece.data(), deliver);
+                parser.get().body().data = piece.data();
+                parser.get().body().size = piece.size();
+                ec =
+                    guardedRead([&](error_code& e) { http::read_some(stream, buffer, parser, e); });
+                if (ec == http::error::need_buffer) {
+                    ec = {};
+                }
+                if (ec) {
+                    failRead(ec, stream, reused);
+                }
+                const std::size_t got = piece.size() - parser.get().body().size;
+                if (got > 0) {
+                    request.deliver(piece.data(), got);
+                }
             }
             const auto connection = reply[http::field::connection];
             const bool keep =
                 http11 ? !hasToken(connection, "close") : hasToken(connection, "keep-alive");
-            if (!keep || endOfStream) {
+            if (!keep || parser.need_eof()) {
                 close();
             }
             return;
         }
     }
 
-    void exchange(const char* method, const QString& address, const MultipartBody* body,
-                  const Deliver& deliver) {
+    void once(const HttpTarget& target, const QByteArray& head, const Request& request,
+              bool reused) {
+        const bool isPost = request.body != nullptr;
+        HttpPace pace(readTimeout > 0 ? readTimeout : limits.idleMs);
+        pace.boundFor(limits.replyMs);
+        if (!reused) {
+            connect(target, pace);
+        }
+        // A POST's body may be a large file: it goes out at the link's pace, and the reply's
+        // deadline starts once it is out.
+        if (isPost) {
+            pace.streamAtLeast(limits.progressBytes, limits.progressWindowMs);
+        }
+        PacedSocket stream(ioc, socket, pace);
+        const error_code ec = sendRequest(stream, head, request.body);
+        if (ec == net::error::timed_out) {
+            fail(kTimedOut);
+        }
+        if (ec) {
+            if (reused) {
+                close();
+                throw StaleConnection{};
+            }
+            fail(kSendFailed);
+        }
+        if (isPost) {
+            pace.boundFor(limits.replyMs);
+        }
+        receive(stream, pace, target, !isPost, request, reused);
+    }
+
+    void exchange(const QString& address, const Request& request) {
         const HttpTarget target = parseAddress(address);
-        const bool isPost = body != nullptr;
-        const QByteArray head =
-            requestHead(method, target, isPost ? "1.0" : "1.1",
-                        isPost ? postHeaders(body->boundary(), body->size()) : QByteArray(),
-                        cookies.headerFor(target.host, target.path()));
+        const bool isPost = request.body != nullptr;
+        const QByteArray head = requestHead(
+            request.method, target, isPost ? "1.0" : "1.1",
+            isPost ? postHeaders(request.body->boundary(), request.body->size()) : QByteArray(),
+            cookies.headerFor(target.host, target.path()));
         try {
             if (isPost) {
                 close();
             }
             for (int attempt = 0;; ++attempt) {
-                // Leftover bytes on a kept connection belong to no request: start afresh.
-                reused = open && connHost == target.host && connPort == target.port &&
-                         buffer.size() == 0;
-                gotByte = false;
                 try {
-                    if (!reused) {
-                        connect(target);
-                    }
-                    sendRequest(head, body);
-                    receive(target, !isPost, deliver);
+                    once(target, head, request, keptOpenFor(target));
                     return;
                 } catch (const StaleConnection&) {
-                    // Only a GET on a reused connection gets here, and nothing of its reply
-                    // has arrived: sending it once more on a new connection is safe.
-                    if (attempt > 0) {
+                    if (attempt > 0 || request.resend == Resend::Never) {
                         fail(kClosedEarly);
                     }
                 }
@@ -420,25 +469,27 @@ struct HttpClient::Impl {
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
 
-QByteArray HttpClient::get(const QString& address) {
+QByteArray HttpClient::get(const QString& address, Resend resend) {
     QByteArray body;
-    impl_->exchange("GET", address, nullptr, [&](const char* data, std::size_t size) {
-        body.append(data, qsizetype(size));
-    });
+    impl_->exchange(
+        address, {"GET", nullptr, resend, std::uint64_t(impl_->limits.maxTextReply), false,
+                  [&](const char* data, std::size_t size) { body.append(data, qsizetype(size)); }});
     return body;
 }
 
 QByteArray HttpClient::post(const QString& address, const MultipartBody& body) {
     QByteArray reply;
-    impl_->exchange("POST", address, &body, [&](const char* data, std::size_t size) {
-        reply.append(data, qsizetype(size));
-    });
+    impl_->exchange(
+        address,
+        {"POST", &body, Resend::Never, std::uint64_t(impl_->limits.maxTextReply), false,
+         [&](const char* data, std::size_t size) { reply.append(data, qsizetype(size)); }});
     return reply;
 }
 
-void HttpClient::getInto(const QString& address, ByteSink& sink) {
-    impl_->exchange("GET", address, nullptr,
-                    [&](const char* data, std::size_t size) { sink.write(data, size); });
+void HttpClient::getInto(const QString& address, ByteSink& sink, qint64 maxBytes) {
+    impl_->exchange(address, {"GET", nullptr, Resend::IfConnectionDied,
+                              std::uint64_t(std::max<qint64>(maxBytes, 0)), true,
+                              [&](const char* data, std::size_t size) { sink.write(data, size); }});
 }
 
 void HttpClient::clearCredentials() {
@@ -459,6 +510,14 @@ int HttpClient::readTimeout() const {
 
 int HttpClient::connectTimeout() const {
     return impl_->connectTimeout;
+}
+
+void HttpClient::setLimits(const HttpLimits& limits) {
+    impl_->limits = limits;
+}
+
+const HttpLimits& HttpClient::limits() const {
+    return impl_->limits;
 }
 
 int HttpClient::cookieCount() const {

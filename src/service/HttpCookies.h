@@ -4,21 +4,30 @@
 #include <QList>
 #include <QNetworkCookie>
 
-// The client's cookies, kept in memory for the run and never written to disk.
+// The client's cookies, kept in memory for the run and never written to disk. They follow
+// RFC 6265: a cookie without a domain goes back to its host alone, one with a domain to that
+// domain and the hosts under it (never for an IP address, never for a domain that is
+// recognisably a public suffix), a path covers itself and what lies under it on "/"
+// boundaries. The jar is bounded as browsers bound theirs: a cookie over kMaxCookieBytes is
+// dropped, and past kMaxCookies the oldest goes.
 class HttpCookies {
   public:
+    static constexpr int kMaxCookies = 50;
+    static constexpr int kMaxCookieBytes = 4096;  // name and value together
+
     // One Set-Cookie or Set-Cookie2 value of a reply from `host` to a request for `path`.
-    // A cookie without a domain belongs to the reply's host; one naming a domain the host
-    // isn't part of is dropped, so no site can plant cookies for another.
     void store(const QByteArray& headerValue, const QByteArray& host, const QByteArray& path);
 
-    // The Cookie header's value for a request: every stored cookie, not secure, whose domain
-    // matches the host and whose path begins the request's path, "name=value" joined by "; ".
-    // Empty when none applies.
+    // The Cookie header's value for a request: every stored cookie, not secure, that applies
+    // to the host and path, "name=value" joined by "; ". Empty when none applies.
     QByteArray headerFor(const QByteArray& host, const QByteArray& path) const;
 
     int count() const { return int(cookies_.size()); }
 
   private:
-    QList<QNetworkCookie> cookies_;
+    struct Stored {
+        QNetworkCookie cookie;  // its domain bare and in lower case
+        bool hostOnly = false;
+    };
+    QList<Stored> cookies_;
 };

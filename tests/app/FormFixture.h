@@ -12,7 +12,9 @@
 // A main window in a temporary program folder of its own, with the error box and the quit
 // recorded instead of shown or carried out.
 struct FormFixture {
-    explicit FormFixture(const QString& programName = QStringLiteral("integrador.bin")) {
+    // `allPages` false leaves the window as the program starts it: the opening page alone.
+    explicit FormFixture(const QString& programName = QStringLiteral("integrador.bin"),
+                         bool allPages = true) {
         TForm1Options options;
         options.keyPath = dir.filePath(QStringLiteral("password.key"));
         options.showError = [this](const QString& text) { errors << text; };
@@ -23,6 +25,10 @@ struct FormFixture {
             }
         };
         form = std::make_unique<TForm1>(dir.filePath(programName), options);
+        // Tests look controls up by name, on every page.
+        if (allPages) {
+            form->buildPages();
+        }
     }
 
     template <typename T = ImageButton>

@@ -9,6 +9,8 @@ class TestHttpCookies : public QObject {
   private slots:
     void cookieHeader_data();
     void cookieHeader();
+    void floodKeepsTheJarBounded_data();
+    void floodKeepsTheJarBounded();
 };
 
 void TestHttpCookies::cookieHeader_data() {
@@ -51,6 +53,61 @@ void TestHttpCookies::cookieHeader_data() {
     QTest::newRow("host compared without case")
         << QByteArrayList{"a=1; Path=/"} << QByteArray("Trevanda.Example") << site
         << QByteArray("/") << QByteArray("a=1") << 1;
+
+    QTest::newRow("no domain: not sent to a subdomain")
+        << QByteArrayList{"a=1; Path=/"} << site << QByteArray("www." + site) << QByteArray("/")
+        << QByteArray() << 1;
+    QTest::newRow("a bare top-level domain is refused")
+        << QByteArrayList{"a=1; Domain=com; Path=/"} << QByteArray("evil.example.com")
+        << QByteArray("trevanda.com") << QByteArray("/") << QByteArray() << 0;
+    QTest::newRow("a bare top-level domain with its dot is refused")
+        << QByteArrayList{"a=1; Domain=.com; Path=/"} << QByteArray("evil.example.com")
+        << QByteArray("trevanda.com") << QByteArray("/") << QByteArray() << 0;
+    QTest::newRow("a country's generic second level is refused")
+        << QByteArrayList{"a=1; Domain=com.br; Path=/"} << QByteArray("evil.com.br")
+        << QByteArray("trevanda.com.br") << QByteArray("/") << QByteArray() << 0;
+    QTest::newRow("a site under a country's second level may claim itself")
+        << QByteArrayList{"a=1; Domain=trevanda.com.br; Path=/"}
+        << QByteArray("www.trevanda.com.br") << QByteArray("img.trevanda.com.br") << QByteArray("/")
+        << QByteArray("a=1") << 1;
+    QTest::newRow("a single-label host naming itself: that host alone")
+        << QByteArrayList{"a=1; Domain=localhost; Path=/"} << QByteArray("localhost")
+        << QByteArray("localhost") << QByteArray("/") << QByteArray("a=1") << 1;
+    QTest::newRow("IP host: no domain, that address alone")
+        << QByteArrayList{"a=1; Path=/"} << QByteArray("10.0.0.1") << QByteArray("5.10.0.0.1")
+        << QByteArray("/") << QByteArray() << 1;
+    QTest::newRow("IP host: a domain that is part of the address is refused")
+        << QByteArrayList{"a=1; Domain=0.0.1; Path=/"} << QByteArray("10.0.0.1")
+        << QByteArray("10.0.0.1") << QByteArray("/") << QByteArray() << 0;
+    QTest::newRow("IP host: the address as its own domain")
+        << QByteArrayList{"a=1; Domain=127.0.0.1; Path=/"} << QByteArray("127.0.0.1")
+        << QByteArray("127.0.0.1") << QByteArray("/") << QByteArray("a=1") << 1;
+    QTest::newRow("path: not a prefix on a name")
+        << QByteArrayList{"a=1; Path=/velmora"} << site << site << QByteArray("/velmoraX/a.php")
+        << QByteArray() << 1;
+    QTest::newRow("path: the same path") << QByteArrayList{"a=1; Path=/velmora"} << site << site
+                                         << QByteArray("/velmora") << QByteArray("a=1") << 1;
+    QTest::newRow("path: ending in a slash covers what is under it")
+        << QByteArrayList{"a=1; Path=/velmora/"} << site << site << QByteArray("/velmora/zanpo")
+        << QByteArray("a=1") << 1;
+    QTest::newRow("path: a slash-ended path is not its parent")
+        << QByteArrayList{"a=1; Path=/velmora/"} << site << site << QByteArray("/velmora")
+        << QByteArray() << 1;
+    QTest::newRow("path not starting with a slash: the request's folder")
+        << QByteArrayList{"a=1; Path=velmora"} << site << site
+        << QByteArray("/velmora/zanpo/velList.php") << QByteArray("a=1") << 1;
+    QTest::newRow("path not starting with a slash: not elsewhere")
+        << QByteArrayList{"a=1; Path=velmora"} << site << site << QByteArray("/velmora/outra")
+        << QByteArray() << 1;
+    QTest::newRow("name and value over 4096 bytes are dropped")
+        << QByteArrayList{"a=" + QByteArray(4096, 'v') + "; Path=/", "b=1; Path=/"} << site << site
+        << QByteArray("/") << QByteArray("b=1") << 1;
+    QTest::newRow("name and value of exactly 4096 bytes are kept")
+        << QByteArrayList{"a=" + QByteArray(4095, 'v') + "; Path=/"} << site << site
+        << QByteArray("/") << QByteArray("a=" + QByteArray(4095, 'v')) << 1;
+    QTest::newRow("control character in a value is dropped")
+        << QByteArrayList{QByteArray("a=x\x01y; Path=/"), "b=1; Path=/"} << site << site
+        << QByteArray("/") << QByteArray("b=1") << 1;
 }
 
 void TestHttpCookies::cookieHeader() {
@@ -64,6 +121,31 @@ void TestHttpCookies::cookieHeader() {
     }
     QTEST(cookies.headerFor(requestHost, requestPath), "header");
     QTEST(cookies.count(), "stored");
+}
+
+void TestHttpCookies::floodKeepsTheJarBounded_data() {
+    QTest::addColumn<int>("cookies");
+    QTest::addColumn<int>("valueBytes");
+    QTest::newRow("many small") << 20000 << 8;
+    QTest::newRow("many at the size limit") << 2000 << 4000;
+}
+
+// A peer that sets cookie after cookie: the jar keeps the newest ones up to its count, and
+// the header sent back stays within count times size.
+void TestHttpCookies::floodKeepsTheJarBounded() {
+    QFETCH(int, cookies);
+    QFETCH(int, valueBytes);
+    const QByteArray host = "trevanda.example";
+    const QByteArray value(valueBytes, 'v');
+    HttpCookies jar;
+    for (int i = 0; i < cookies; ++i) {
+        jar.store("c" + QByteArray::number(i) + '=' + value + "; Path=/", host, "/velmora/x.php");
+    }
+    QCOMPARE(jar.count(), HttpCookies::kMaxCookies);
+    const QByteArray header = jar.headerFor(host, "/velmora/x.php");
+    QVERIFY(header.size() <= HttpCookies::kMaxCookies * (HttpCookies::kMaxCookieBytes + 3));
+    QVERIFY(header.startsWith("c" + QByteArray::number(cookies - HttpCookies::kMaxCookies) + '='));
+    QVERIFY(header.contains("; c" + QByteArray::number(cookies - 1) + '='));
 }
 
 QTEST_GUILESS_MAIN(TestHttpCookies)

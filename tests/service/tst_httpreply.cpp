@@ -108,6 +108,36 @@ void TestHttpReply::reply_data() {
         << QByteArray() << kIncomplete;
     QTest::newRow("not HTTP") << Reply::raw("SSH-2.0-x\r\n\r\n").closing() << QByteArray()
                               << QStringLiteral("Resposta inválida do servidor.");
+
+    // A status line without a reason phrase: the status is the number after the first blank.
+    QTest::newRow("no reason phrase") << Reply::raw("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nOk")
+                                      << QByteArray("Ok") << QString();
+    QTest::newRow("no reason phrase, blank kept")
+        << Reply::raw("HTTP/1.1 200 \r\nContent-Length: 2\r\n\r\nOk") << QByteArray("Ok")
+        << QString();
+    QTest::newRow("no reason phrase, HTTP/1.0 read to close")
+        << Reply::raw("HTTP/1.0 200\r\n\r\nOk\r\n").closing() << QByteArray("Ok\r\n") << QString();
+    QTest::newRow("no reason phrase, chunked")
+        << Reply::raw("HTTP/1.1 200\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nOk\r\n0\r\n\r\n")
+        << QByteArray("Ok") << QString();
+    QTest::newRow("no reason phrase, 100 then 200")
+        << Reply::raw("HTTP/1.1 100\r\n\r\nHTTP/1.1 200\r\nContent-Length: 2\r\n\r\nOk")
+        << QByteArray("Ok") << QString();
+    QTest::newRow("no reason phrase, 404 as received")
+        << Reply::raw("HTTP/1.1 404\r\nContent-Length: 0\r\n\r\n") << QByteArray()
+        << QStringLiteral("HTTP/1.1 404");
+    QTest::newRow("no reason phrase, 302")
+        << Reply::raw("HTTP/1.1 302\r\nLocation: /\r\nContent-Length: 0\r\n\r\n") << QByteArray()
+        << QStringLiteral("HTTP/1.1 302");
+    QTest::newRow("two-digit status")
+        << Reply::raw("HTTP/1.1 20\r\nContent-Length: 2\r\n\r\nOk") << QByteArray()
+        << QStringLiteral("Resposta inválida do servidor.");
+    QTest::newRow("two different Content-Length values")
+        << Reply::raw("HTTP/1.1 200\r\nContent-Length: 2\r\nContent-Length: 4\r\n\r\nOkOk")
+        << QByteArray() << QStringLiteral("Resposta inválida do servidor.");
+    QTest::newRow("no reason phrase, body cut short")
+        << Reply::raw("HTTP/1.1 200\r\nContent-Length: 10\r\n\r\nOk").closing() << QByteArray()
+        << kIncomplete;
 }
 
 void TestHttpReply::reply() {
@@ -179,7 +209,7 @@ void TestHttpReply::largeBodyReachesTheSinkInPieces() {
     server.enqueue(Reply::raw(head + body.left(half)).pausing(50, body.mid(half)));
     HttpClient http;
     RecordingSink sink;
-    http.getInto(server.root() + "velmora/zanpo/abc-musica.ogg", sink);
+    http.getInto(server.root() + "velmora/zanpo/abc-musica.ogg", sink, body.size());
     QCOMPARE(sink.bytes.size(), body.size());
     QVERIFY(sink.bytes == body);
     // Delivered as it arrives, never gathered whole first.
@@ -200,7 +230,7 @@ void TestHttpReply::sinkFailureEndsTheRequest() {
     HttpClient http;
     FullDisk sink;
     try {
-        http.getInto(server.root() + "p-a.jpg", sink);
+        http.getInto(server.root() + "p-a.jpg", sink, 1 << 20);
         QFAIL("the sink's failure was lost");
     } catch (const Failure& failure) {
         QCOMPARE(failure.text(), QStringLiteral("Disco cheio."));

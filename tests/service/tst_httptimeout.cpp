@@ -1,5 +1,5 @@
-// Time-outs: none at start, so a slow reply is waited for; once set, a reply that stops
-// sending fails after the read time-out.
+// Time-outs: none set at start, so a slow reply is waited for within the client's default
+// limits; once set, a reply that stops sending fails after the read time-out.
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -71,8 +71,8 @@ void TestHttpTimeout::stalledReplyFailsAfterReadTimeout() {
     QVERIFY2(elapsed >= 4500 && elapsed < 15000, QByteArray::number(elapsed));
 }
 
-// Without a time-out the client waits as long as the reply takes: the test lets the reply go
-// on only once the request is known to be waiting for it.
+// Without a time-out set the client waits for the reply (within its default limits): the test
+// lets the reply go on only once the request is known to be waiting for it.
 void TestHttpTimeout::heldReplyWaitsWithoutLimit() {
     ScriptedServer server;
     server.enqueue(Reply::raw(kHead + "abc").heldUntilRelease("def"));

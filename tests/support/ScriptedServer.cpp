@@ -1,5 +1,6 @@
 #include "support/ScriptedServer.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -69,6 +70,28 @@ ScriptedServer::Reply ScriptedServer::Reply::heldUntilRelease(QByteArray rest) c
     return reply;
 }
 
+ScriptedServer::Reply ScriptedServer::Reply::trickling(int everyMs, QByteArray rest,
+                                                       int pieceBytes) const {
+    Reply reply = *this;
+    reply.trickleMs = everyMs;
+    reply.trickleBytes = std::max(pieceBytes, 1);
+    reply.later = std::move(rest);
+    return reply;
+}
+
+ScriptedServer::Reply ScriptedServer::Reply::endless(QByteArray piece) const {
+    Reply reply = *this;
+    reply.repeats = true;
+    reply.later = std::move(piece);
+    return reply;
+}
+
+ScriptedServer::Reply ScriptedServer::Reply::closingOutput() const {
+    Reply reply = *this;
+    reply.closesOutput = true;
+    return reply;
+}
+
 struct ScriptedServer::State {
     net::io_context ioc;
     tcp::acceptor acceptor{ioc};
@@ -80,6 +103,7 @@ struct ScriptedServer::State {
     std::deque<Reply> script;
     QList<Request> requests;
     int connections = 0;
+    int closed = 0;
 
     // Server thread only.
     std::vector<std::shared_ptr<Session>> sessions;
@@ -88,6 +112,13 @@ struct ScriptedServer::State {
 
     void accept();
     void releaseOne();
+    void countClosed() {
+        {
+            std::lock_guard lock(mutex);
+            ++closed;
+        }
+        arrived.notify_all();
+    }
 };
 
 struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
@@ -101,6 +132,7 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
     QByteArray received;
     std::array<char, 64 * 1024> piece{};
     ScriptedServer::Reply reply;
+    bool outputClosed = false;
 
     void read() {
         if (answerIfComplete()) {
@@ -133,6 +165,10 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
         {
             std::lock_guard lock(state.mutex);
             state.requests.append({index, request});
+            if (outputClosed) {
+                state.arrived.notify_all();
+                return false;
+            }
             if (!state.script.empty()) {
                 reply = state.script.front();
                 state.script.pop_front();
@@ -190,13 +226,43 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
     }
 
     void sendLater() {
+        if (reply.trickleMs > 0) {
+            trickle(0);
+            return;
+        }
+        if (reply.repeats) {
+            send(reply.later, [self = shared_from_this()] { self->sendLater(); });
+            return;
+        }
         send(reply.later, [self = shared_from_this()] { self->finish(); });
+    }
+
+    void trickle(qsizetype from) {
+        if (from >= reply.later.size()) {
+            finish();
+            return;
+        }
+        timer.expires_after(std::chrono::milliseconds(reply.trickleMs));
+        timer.async_wait([self = shared_from_this(), from](error_code ec) {
+            if (ec) {
+                return;
+            }
+            const QByteArray piece = self->reply.later.mid(from, self->reply.trickleBytes);
+            self->send(piece, [self, to = from + piece.size()] { self->trickle(to); });
+        });
     }
 
     void finish() {
         if (reply.closes) {
             close();
+            state.countClosed();
             return;
+        }
+        if (reply.closesOutput) {
+            error_code ignored;
+            socket.shutdown(tcp::socket::shutdown_send, ignored);
+            outputClosed = true;
+            state.countClosed();
         }
         read();
     }
@@ -282,6 +348,12 @@ QList<ScriptedServer::Request> ScriptedServer::requests() const {
 int ScriptedServer::connectionCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->connections;
+}
+
+bool ScriptedServer::waitForClosed(int count, int timeoutMs) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return state_->closed >= count; });
 }
 
 bool ScriptedServer::waitForRequests(int count, int timeoutMs) const {

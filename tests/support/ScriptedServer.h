@@ -19,8 +19,9 @@
 class ScriptedServer {
   public:
     // One scripted answer: `bytes` at once, then, as chosen with the builders below, a pause,
-    // a wait for release(), or a stall; then `later`; then the connection stays open unless
-    // the reply is closing().
+    // a wait for release(), or a stall; then `later` (whole, in timed pieces, or over and
+    // over); then the connection stays open unless the reply is closing() or
+    // closingOutput().
     struct Reply {
         QByteArray bytes;
         QByteArray later;
@@ -28,6 +29,10 @@ class ScriptedServer {
         bool waitsForRelease = false;
         bool stalls = false;
         bool closes = false;
+        int trickleMs = 0;
+        int trickleBytes = 1;
+        bool repeats = false;
+        bool closesOutput = false;
 
         // Keeps the connection open afterwards.
         static Reply raw(QByteArray bytes);
@@ -41,6 +46,15 @@ class ScriptedServer {
         Reply pausing(int ms, QByteArray rest) const;
         // After `bytes`, waits until release() is called, then sends `rest`.
         Reply heldUntilRelease(QByteArray rest) const;
+        // After `bytes`, sends `rest` `pieceBytes` at a time, each piece `everyMs` after the
+        // one before: a drip, or a slow but steady link.
+        Reply trickling(int everyMs, QByteArray rest, int pieceBytes = 1) const;
+        // After `bytes`, sends `piece` (not empty) again and again until the peer goes away.
+        Reply endless(QByteArray piece) const;
+        // Once everything is sent, shuts the sending side only, as a service does when it
+        // closes an idle connection: requests that still come on it are recorded, never
+        // answered.
+        Reply closingOutput() const;
     };
 
     struct Request {
@@ -65,6 +79,9 @@ class ScriptedServer {
     int connectionCount() const;
     // Waits until at least `count` requests have arrived; false after `timeoutMs`.
     bool waitForRequests(int count, int timeoutMs = 10000) const;
+    // Waits until the server has closed (or shut the sending side of) at least `count`
+    // connections after their replies; false after `timeoutMs`.
+    bool waitForClosed(int count, int timeoutMs = 10000) const;
 
   private:
     struct State;

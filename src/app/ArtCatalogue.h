@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <span>
+
+namespace Art {
+
+enum class Piece { Background, Opening, CloseUp, CloseDown, ButtonUp, ButtonDown };
+
+// One piece of the window's art: its size, the resource file the build stores it in and the
+// code that draws it.
+struct CatalogueEntry {
+    Piece piece;
+    QSize size;
+    const char* file;
+    QImage (*draw)();
+};
+
+// Every piece, once each.
+std::span<const CatalogueEntry> catalogue();
+
+// Pieces are stored as their pixels: rows of Format_RGB32 (one native 32-bit word per pixel,
+// no padding), the build running the drawing code on the machine it builds for. The resource
+// compiler compresses them; raw rows read far faster than a PNG decodes, and faster than the
+// drawing itself.
+inline constexpr QImage::Format kStoredFormat = QImage::Format_RGB32;
+inline constexpr char kResourceFolder[] = ":/art/";
+
+}  // namespace Art

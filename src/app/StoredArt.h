@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QImage>
+
+#include "app/ArtCatalogue.h"
+
+// A piece of the art as the build drew it into the resources: the same pixels the drawing
+// code makes, read instead of painted. Null when the resources don't hold the piece whole.
+QImage storedArt(Art::Piece piece);

@@ -1,0 +1,44 @@
+#include <QTest>
+
+#include "app/Art.h"
+#include "app/StoredArt.h"
+
+// The art compiled in at build time: exactly the pixels the drawing code makes.
+class TestStoredArt : public QObject {
+    Q_OBJECT
+  private slots:
+    void sameAsDrawn_data();
+    void sameAsDrawn();
+};
+
+Q_DECLARE_METATYPE(Art::Piece)
+
+void TestStoredArt::sameAsDrawn_data() {
+    QTest::addColumn<Art::Piece>("piece");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QImage>("drawn");
+    QTest::newRow("background") << Art::Piece::Background << QSize(870, 520) << Art::background();
+    QTest::newRow("opening picture") << Art::Piece::Opening << QSize(740, 440) << Art::opening();
+    QTest::newRow("close released")
+        << Art::Piece::CloseUp << QSize(30, 22) << Art::closeFace(false);
+    QTest::newRow("close pressed")
+        << Art::Piece::CloseDown << QSize(30, 22) << Art::closeFace(true);
+    QTest::newRow("button released")
+        << Art::Piece::ButtonUp << QSize(90, 24) << Art::buttonFace(false);
+    QTest::newRow("button pressed")
+        << Art::Piece::ButtonDown << QSize(90, 24) << Art::buttonFace(true);
+}
+
+void TestStoredArt::sameAsDrawn() {
+    QFETCH(Art::Piece, piece);
+    QFETCH(QSize, size);
+    QFETCH(QImage, drawn);
+    const QImage stored = storedArt(piece);
+    QVERIFY(!stored.isNull());
+    QCOMPARE(stored.size(), size);
+    QCOMPARE(stored.format(), drawn.format());
+    QCOMPARE(stored, drawn);
+}
+
+QTEST_MAIN(TestStoredArt)
+#include "tst_storedart.moc"
