@@ -50,6 +50,8 @@ class TestAccount : public QObject {
     void newAdventureReply_data();
     void newAdventureReply();
     void gamePageAndVipPage();
+    void creatingRequestSentOnce_data();
+    void creatingRequestSentOnce();
 
   private:
     void logIn(const QByteArray& listReply = "Ok\r\nCastelo|cast");
@@ -400,6 +402,47 @@ void TestAccount::gamePageAndVipPage() {
     account_->openVipPage();
     QCOMPARE(form_->shellCalls.at(1).first, server_->root() + "html/vastrema/pags/asvip.htm");
     QCOMPARE(form_->status, QStringLiteral("Aguarde o navegador abrir..."));
+}
+
+// A creating request whose kept connection dies after sending may have created the account or
+// the adventure already: it fails instead of going out a second time.
+void TestAccount::creatingRequestSentOnce_data() {
+    QTest::addColumn<bool>("newAccount");
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("new account") << true << QByteArray("velNwUsr.php");
+    QTest::newRow("new adventure") << false << QByteArray("vebNwAdv.php");
+}
+
+void TestAccount::creatingRequestSentOnce() {
+    QFETCH(bool, newAccount);
+    QFETCH(QByteArray, script);
+    logIn();  // leaves the connection open for the next request
+    form_->newLogin = "lu";
+    form_->newPassword = "pw";
+    form_->newEmail = "e";
+    form_->newName = "n";
+    form_->adventureName = "Jogo";
+    form_->adventurePrefix = "jgo";
+    const QString statusBefore = form_->status;
+    server_->enqueue(Reply::raw("").closing());
+    server_->enqueue(Reply::ok("Ok"));  // what a second sending would get
+    try {
+        if (newAccount) {
+            account_->createAccount();
+        } else {
+            account_->createAdventure();
+        }
+        QFAIL("no failure");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.text(), QStringLiteral("A conexão foi fechada antes da resposta."));
+    }
+    int sent = 0;
+    for (const ScriptedServer::Request& request : server_->requests()) {
+        sent += requestTarget(request.bytes).startsWith(kRoot + script) ? 1 : 0;
+    }
+    QCOMPARE(sent, 1);
+    QCOMPARE(server_->requests().size(), 3);
+    QCOMPARE(form_->status, statusBefore);
 }
 
 QTEST_GUILESS_MAIN(TestAccount)
