@@ -112,7 +112,7 @@ void Mirror::selectServerAdventure() {
         const int items = listedItems(state_.lsFiles);
         ports_.server.setServerCount(list.kind, items);
         state_.ServerTotal += items;
-        observer_.listed(list.list, state_.lsFiles.mid(1));
+        observer_.listed(list.list, state_.lsFiles);
     }
 
     state_.lsFiles = splitLines(
@@ -121,7 +121,7 @@ void Mirror::selectServerAdventure() {
     ports_.server.setServerCount(FileKind::Pictures, media.pictures);
     ports_.server.setServerCount(FileKind::Sounds, media.sounds);
     state_.ServerTotal += media.pictures + media.sounds;
-    observer_.listed(ServerList::Media, state_.lsFiles.mid(1));
+    observer_.listed(ServerList::Media, state_.lsFiles);
     ports_.indicators.setStatus(QStringLiteral("Adventure Velmora e espelho Trevanda!"));
 }
 

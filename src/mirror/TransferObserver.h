@@ -12,7 +12,7 @@ class TransferObserver {
   public:
     virtual ~TransferObserver() = default;
 
-    // A list's lines after its status line, as the service gave them.
+    // A list's lines as the service gave them, its status line first.
     virtual void listed(ServerList list, const QStringList& lines) {
         Q_UNUSED(list);
         Q_UNUSED(lines);
