@@ -11,6 +11,14 @@ namespace {
 const char* const kLoginVariable = "TREVANDA_LOGIN";
 const char* const kPasswordVariable = "TREVANDA_PASSWORD";
 
+// Read once, then gone from the environment, so no program started later (the browser of
+// open-page) inherits it.
+QString takePasswordVariable() {
+    const QString password = qEnvironmentVariable(kPasswordVariable);
+    qunsetenv(kPasswordVariable);
+    return password;
+}
+
 LoginFields remembered(const QString& settingsPath) {
     LoginFields fields;
     try {
@@ -47,7 +55,7 @@ Credentials findCredentials(const QString& loginOption, const QString& settingsP
                                                  "login lembrado no arquivo de configurações.")};
     }
 
-    found.password = qEnvironmentVariable(kPasswordVariable);
+    found.password = takePasswordVariable();
     // The remembered password belongs to the remembered login only.
     if (found.password.isEmpty() && fromSettings().remember &&
         fromSettings().login == found.login) {
@@ -65,7 +73,7 @@ Credentials findCredentials(const QString& loginOption, const QString& settingsP
 }
 
 QString newAccountPassword() {
-    QString password = qEnvironmentVariable(kPasswordVariable);
+    QString password = takePasswordVariable();
     if (!password.isEmpty()) {
         return password;
     }

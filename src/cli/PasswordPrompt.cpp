@@ -1,6 +1,7 @@
 #include "cli/PasswordPrompt.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,22 +11,47 @@ namespace {
 
 constexpr qsizetype kMaxPasswordBytes = 1024;
 
-// Restores the terminal however the read ends.
+// The terminal as it was, for a signal that ends the program while echo is off.
+int echoFd = -1;
+termios echoSaved{};
+
+extern "C" void restoreAndDie(int signal) {
+    tcsetattr(echoFd, TCSAFLUSH, &echoSaved);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Restores the terminal however the read ends, an interrupt included.
 struct EchoOff {
-    int fd;
-    termios saved{};
     bool changed = false;
-    explicit EchoOff(int terminal) : fd(terminal) {
-        if (tcgetattr(fd, &saved) == 0) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            changed = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+    struct sigaction previous[3]{};
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+    explicit EchoOff(int terminal) {
+        if (tcgetattr(terminal, &echoSaved) != 0) {
+            return;
         }
+        echoFd = terminal;
+        struct sigaction restore {};
+        restore.sa_handler = restoreAndDie;
+        for (int i = 0; i < 3; ++i) {
+            sigaction(kSignals[i], &restore, &previous[i]);
+        }
+        termios quiet = echoSaved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        changed = tcsetattr(terminal, TCSAFLUSH, &quiet) == 0;
     }
     ~EchoOff() {
-        if (changed) {
-            tcsetattr(fd, TCSAFLUSH, &saved);
+        if (echoFd < 0) {
+            return;
         }
+        if (changed) {
+            tcsetattr(echoFd, TCSAFLUSH, &echoSaved);
+        }
+        for (int i = 0; i < 3; ++i) {
+            sigaction(kSignals[i], &previous[i], nullptr);
+        }
+        echoFd = -1;
     }
 };
 

@@ -248,7 +248,9 @@ void TestCliCommands::openPage() {
     const QString opened = velmora_->filePath("opened");
     QFile opener(bin + "/xdg-open");
     QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + opened.toLocal8Bit() + "'\n");
+    // It also records whether it inherited the password.
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" \"${TREVANDA_PASSWORD:-none}\" > '" +
+                 opened.toLocal8Bit() + "'\n");
     opener.close();
     opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     cli_->setEnv(QStringLiteral("PATH"), bin + ":/usr/bin:/bin");
@@ -262,7 +264,7 @@ void TestCliCommands::openPage() {
     QCOMPARE(run.exitCode, 0);
     const QString page = server_->root() + "html/vastrema/velmora.php?Idx=42&Pfx=cast";
     QCOMPARE(run.outText().trimmed(), page);
-    QTRY_COMPARE_WITH_TIMEOUT(readText(opened), page + "\n", 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readText(opened), page + "\nnone\n", 10000);
 }
 
 void TestCliCommands::loginFromSettingsFile_data() {
