@@ -70,6 +70,7 @@ class TestCliTransfer : public QObject {
 
     void uploadSendsWhatTheWindowSends();
     void downloadAsksWhatTheWindowAsks();
+    void progressOnATerminalIsOneLineRedrawn();
     void refusedScriptEndsItsStageOnly();
     void dryRunSendsNoPostAndWritesNoFile_data();
     void dryRunSendsNoPostAndWritesNoFile();
@@ -182,6 +183,32 @@ void TestCliTransfer::downloadAsksWhatTheWindowAsks() {
     QCOMPARE(requestsFrom(*server_, kPrelude, count),
              requestsFrom(*server_, kPrelude + count, count));
     QCOMPARE(server_->requests().size(), kPrelude + 2 * count);
+}
+
+void TestCliTransfer::progressOnATerminalIsOneLineRedrawn() {
+    enqueuePrelude(*server_);
+    for (const char* body : {"Ok", "Ok", "Ok", "Recebido"}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const CliRun run = cli_->runOnTerminal({"upload", "--adventure", "cast", "--folder", "Jogo"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray redraw = "\r\x1b[K";
+    // Each file redraws the line in place; the stage lines and media answers stand apart.
+    QVERIFY2(run.out.count(redraw) >= 8, run.out.constData());
+    QVERIFY(run.out.contains(redraw + "4 de 4 | "));
+    QVERIFY(run.out.contains("de 60 bytes"));
+    QVERIFY(run.out.contains("c.png: Recebido"));
+    QVERIFY(run.out.contains("Espelhando os objetos..."));
+    QVERIFY(run.out.endsWith("\r\n"));
+
+    enqueuePrelude(*server_);
+    for (const char* body : {"Ok", "Ok", "Ok", "Recebido"}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const CliRun quiet =
+        cli_->runOnTerminal({"upload", "--adventure", "cast", "--folder", "Jogo", "--quiet"});
+    QCOMPARE(quiet.exitCode, 0);
+    QCOMPARE(quiet.out, QByteArray("c.png: Recebido\r\n"));
 }
 
 void TestCliTransfer::refusedScriptEndsItsStageOnly() {

@@ -24,11 +24,24 @@ CliProcess::CliProcess(const QString& siteRoot, const QString& velmoraDir)
 
 CliRun CliProcess::run(const QStringList& arguments,
                        const std::function<void(qint64 pid)>& whileRunning) const {
+    return runProgram(QStringLiteral(INTEGRADOR_CLI_BIN), arguments, whileRunning);
+}
+
+CliRun CliProcess::runOnTerminal(const QStringList& arguments) const {
+    QString command = QStringLiteral(INTEGRADOR_CLI_BIN);
+    for (QString argument : arguments) {
+        command += QStringLiteral(" '") + argument.replace('\'', QStringLiteral("'\\''")) + '\'';
+    }
+    return runProgram(QStringLiteral("script"), {"-qec", command, "/dev/null"}, {});
+}
+
+CliRun CliProcess::runProgram(const QString& program, const QStringList& arguments,
+                              const std::function<void(qint64 pid)>& whileRunning) const {
     QProcess process;
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(velmoraDir_);
     process.setChildProcessModifier([] { ::setsid(); });
-    process.start(QStringLiteral(INTEGRADOR_CLI_BIN), arguments);
+    process.start(program, arguments);
     CliRun result;
     if (!process.waitForStarted(kDeadlineMs)) {
         return result;

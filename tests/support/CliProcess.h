@@ -29,7 +29,14 @@ class CliProcess {
     CliRun run(const QStringList& arguments,
                const std::function<void(qint64 pid)>& whileRunning = {}) const;
 
+    // Runs on a pseudo-terminal of its own (through script(1)); what it wrote to stdout and
+    // stderr comes back together in `out`.
+    CliRun runOnTerminal(const QStringList& arguments) const;
+
   private:
+    CliRun runProgram(const QString& program, const QStringList& arguments,
+                      const std::function<void(qint64 pid)>& whileRunning) const;
+
     QProcessEnvironment env_;
     QString velmoraDir_;
 };
