@@ -26,7 +26,7 @@ class CliPorts : public Indicators,
     void paintStatus() override {}
     void setLamp(Lamp) override {}
     void setGaugeVisible(bool) override {}
-    void setGaugeRange(int, int maximum) override { gaugeMaximum = maximum; }
+    void setGaugeRange(int, int) override {}
     void setGaugeProgress(int) override {}
     void stepGauge() override {}
     void processPendingEvents() override {}
@@ -67,7 +67,6 @@ class CliPorts : public Indicators,
 
     QString status;
     std::function<void(const QString&)> onStatus;
-    int gaugeMaximum = 0;
 
     QString login;
     QString password;
