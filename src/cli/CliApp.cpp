@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <exception>
 
 #include "cli/Commands.h"
@@ -88,6 +89,27 @@ QString helpOf(const QCommandLineParser& parser) {
     return text;
 }
 
+// Qt's parser words its errors in English.
+QString parseError(const QCommandLineParser& parser) {
+    static const struct {
+        const char* english;
+        const char* portuguese;
+    } errors[] = {
+        {"^Unknown options?:? '?(.*?)'?\\.$", "Opção desconhecida: %1"},
+        {"^Missing value after '(.*)'\\.$", "Falta o valor depois de %1"},
+        {"^Unexpected value after '(.*)'\\.$", "Valor inesperado depois de %1"},
+    };
+    const QString text = parser.errorText();
+    for (const auto& error : errors) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromLatin1(error.english)).match(text);
+        if (match.hasMatch()) {
+            return QString::fromUtf8(error.portuguese).arg(shown(match.captured(1)));
+        }
+    }
+    return shown(text);
+}
+
 QString commandList() {
     QString text = QStringLiteral("Comandos:\n");
     for (const CommandSpec& command : kCommands) {
@@ -166,7 +188,7 @@ int runCommand(const CommandSpec& command, const QStringList& arguments) {
         parser.addPositionalArgument(QString::fromLatin1(command.syntax), QString());
     }
     if (!parser.parse(arguments)) {
-        throw CommandStop{kUsage, parser.errorText()};
+        throw CommandStop{kUsage, parseError(parser)};
     }
     if (parser.isSet(QStringLiteral("help"))) {
         printOut(helpOf(parser));
@@ -206,7 +228,7 @@ int dispatch(const QStringList& arguments) {
                                 QStringLiteral("COMANDO [opções]"));
     first.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!first.parse(arguments)) {
-        throw CommandStop{kUsage, first.errorText()};
+        throw CommandStop{kUsage, parseError(first)};
     }
     const QStringList positional = first.positionalArguments();
     if (positional.isEmpty()) {

@@ -102,27 +102,39 @@ void TestCliCommands::helpAndVersion() {
 
 void TestCliCommands::wrongUsage_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no command") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"mirror"};
-    QTest::newRow("unknown option") << QStringList{"login", "--senha", "x"};
-    QTest::newRow("create without prefix") << QStringList{"create", "Jogo"};
-    QTest::newRow("upload without folder") << QStringList{"upload", "--adventure", "cast"};
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no command") << QStringList{} << "Falta o comando.";
+    QTest::newRow("unknown command") << QStringList{"mirror"} << "Comando desconhecido: mirror";
+    QTest::newRow("unknown option")
+        << QStringList{"login", "--senha", "x"} << "Opção desconhecida: senha";
+    QTest::newRow("option without its value")
+        << QStringList{"login", "--login"} << "Falta o valor depois de --login";
+    QTest::newRow("create without prefix")
+        << QStringList{"create", "Jogo"} << "Uso: integrador-cli create NOME PREFIXO";
+    QTest::newRow("upload without folder")
+        << QStringList{"upload", "--adventure", "cast"} << "--folder PASTA";
     QTest::newRow("files without --only")
-        << QStringList{"upload", "--adventure", "cast", "--folder", "Jogo", "a.scp"};
+        << QStringList{"upload", "--adventure", "cast", "--folder", "Jogo", "a.scp"}
+        << "Os ARQUIVOs vão com --only.";
     QTest::newRow("--only without files")
-        << QStringList{"upload", "--adventure", "cast", "--folder", "Jogo", "--only"};
-    QTest::newRow("status without adventure") << QStringList{"status", "--folder", "Jogo"};
-    QTest::newRow("bad site root") << QStringList{"login", "--site-root", "ftp://x/"};
-    QTest::newRow("missing Velmora folder") << QStringList{"login", "--velmora", "/nao/existe"};
+        << QStringList{"upload", "--adventure", "cast", "--folder", "Jogo", "--only"}
+        << "--only precisa de pelo menos um ARQUIVO.";
+    QTest::newRow("status without adventure")
+        << QStringList{"status", "--folder", "Jogo"} << "--adventure PREFIXO";
+    QTest::newRow("bad site root")
+        << QStringList{"login", "--site-root", "ftp://x/"} << "não é um endereço http://";
+    QTest::newRow("missing Velmora folder") << QStringList{"login", "--velmora", "/nao/existe"}
+                                            << "A pasta Velmora \"/nao/existe\" não existe.";
     QTest::newRow("new account without e-mail")
-        << QStringList{"new-account", "--login", "lu", "--name", "Lu"};
+        << QStringList{"new-account", "--login", "lu", "--name", "Lu"} << "--email EMAIL";
 }
 
 void TestCliCommands::wrongUsage() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
     const CliRun run = runCli(arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY(!run.errText().isEmpty());
+    QVERIFY2(run.errText().contains(says), qPrintable(run.errText()));
     QCOMPARE(server_->connectionCount(), 0);
 }
 
