@@ -187,10 +187,6 @@ bool Mirror::sendText(HttpClient& http, const UploadStage& stage, const QString&
     return true;
 }
 
-void Mirror::uploadMediaFile(const QString& name) {
-    sendMedia(http_, name);
-}
-
 void Mirror::sendMedia(HttpClient& http, const QString& file) {
     Indicators& indicators = ports_.indicators;
     observer_.fileStarted(file);

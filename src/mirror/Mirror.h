@@ -29,9 +29,6 @@ class Mirror {
     void upload(const FileChoice& wanted = {});
     void download();
 
-    void uploadMediaFile(const QString& name);
-    bool downloadMediaFile(const QString& name);
-
     // The names a download stage would fetch, as the service lists them now (plain names
     // only; media only with a media extension). The definitions stage names nothing.
     QStringList serverNames(const DownloadStage& stage);
@@ -42,6 +39,7 @@ class Mirror {
     void fetchMedia(const QString& name, ByteSink& sink);
 
   private:
+    bool downloadMediaFile(const QString& name);
     bool sendText(HttpClient& http, const UploadStage& stage, const QString& file);
     void sendMedia(HttpClient& http, const QString& file);
     QByteArray getTextItem(HttpClient& http, const DownloadStage& stage, const QString& name);
