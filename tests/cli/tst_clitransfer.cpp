@@ -20,7 +20,8 @@ using Reply = ScriptedServer::Reply;
 namespace {
 
 const QByteArray kRoot = "/velmora/zanpo/";
-const QByteArray kPicture("\x89PNG\r\n\x1a\n\0\x01\x02 bytes", 19);
+const char kPictureBytes[] = "\x89PNG\r\n\x1a\n\0\x01\x02 picture";
+const QByteArray kPicture(kPictureBytes, sizeof kPictureBytes - 1);
 
 // The login, the list and the three lists of the chosen adventure: what a command asks
 // before it transfers anything.
