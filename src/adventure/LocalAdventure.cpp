@@ -27,7 +27,7 @@ QStringList ListFiles(const QString& pattern) {
     return folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
 }
 
-void LocalAdventure::chooseFolder(const QString& item) {
+bool LocalAdventure::chooseFolder(const QString& item) {
     const QString folder = state_.AppDir + item + QLatin1Char('/');
     if (!state_.AppDir.isEmpty() && isBareFolderName(item) &&
         findDefinitionsFile(folder, item).has_value()) {
@@ -36,13 +36,14 @@ void LocalAdventure::chooseFolder(const QString& item) {
         state_.AdvName = item;
         state_.AdvDir = folder;
         ports_.local.offerCounting(true);
-        return;
+        return true;
     }
     ports_.indicators.setStatus(QStringLiteral("Esta pasta NÃO É um adventure válido!"));
     ports_.local.setLocalAdventure(QString());
     state_.AdvName.clear();
     state_.AdvDir.clear();
     ports_.local.offerCounting(false);
+    return false;
 }
 
 void LocalAdventure::countLocal() {

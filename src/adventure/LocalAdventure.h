@@ -19,7 +19,8 @@ class LocalAdventure {
     LocalAdventure(const Ports& ports, SharedState& state) : ports_(ports), state_(state) {}
 
     // `item` is a folder name in the program's folder, as the user picked it.
-    void chooseFolder(const QString& item);
+    // True when the folder holds a valid adventure.
+    bool chooseFolder(const QString& item);
     void countLocal();
     void startGame();
 

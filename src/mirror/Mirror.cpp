@@ -1,9 +1,9 @@
 #include "mirror/Mirror.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "adventure/DefinitionsFile.h"
-#include "adventure/LocalAdventure.h"
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files.h"
@@ -23,6 +23,18 @@ constexpr int kMediaTimeoutMs = 5000;
 // Bounds the disk an endless media reply can fill; well past any picture or sound.
 constexpr qint64 kMaxMediaBytes = qint64(2) << 30;
 
+// Media files come without credentials and with the media time-outs, which then stay.
+void useMediaTimeouts(HttpClient& http) {
+    http.clearCredentials();
+    http.setReadTimeout(kMediaTimeoutMs);
+    http.setConnectTimeout(kMediaTimeoutMs);
+}
+
+TransferObserver& nobody() {
+    static TransferObserver none;
+    return none;
+}
+
 // The status line of a transfer reply is what stands before its first CR LF; the file's
 // content is everything after it.
 struct TransferReply {
@@ -38,27 +50,6 @@ TransferReply splitTransferReply(const QByteArray& body) {
     }
     return {text.left(crlf), text.mid(crlf + 2)};
 }
-
-struct TextStage {
-    const char* status;
-    const char* extension;  // also the listing pattern's
-    const char* script;
-    const char* nameKey;
-};
-
-const TextStage kUploadTextStages[] = {
-    {"Espelhando os scripts...", "scp", "velPtScp.php", "Scp"},
-    {"Espelhando os objetos...", "obj", "velPtObj.php", "Obj"},
-};
-
-const TextStage kDownloadTextStages[] = {
-    {"Baixando os scripts...", "scp", "velLsScp.php", "Scp"},
-    {"Baixando os objetos...", "obj", "velLsObj.php", "Obj"},
-};
-
-const char* const kDownloadItemScripts[] = {"velGtScp.php", "velGtObj.php"};
-
-const char* const kMediaExtensions[] = {"jpg", "png", "gif", "wav", "mp3", "ogg"};
 
 // A transfer needs both sides chosen; the service side is checked first.
 bool bothSidesChosen(const Ports& ports) {
@@ -98,6 +89,9 @@ static QString adventureAddress(const Ports& ports, const char* script,
     return address;
 }
 
+Mirror::Mirror(const Ports& ports, SharedState& state, HttpClient& http, TransferObserver* observer)
+    : ports_(ports), state_(state), http_(http), observer_(observer ? *observer : nobody()) {}
+
 void Mirror::selectServerAdventure() {
     const std::optional<QString> line = ports_.adventures.selectedAdventure();
     if (!line) {
@@ -112,12 +106,15 @@ void Mirror::selectServerAdventure() {
     const struct {
         const char* script;
         FileKind kind;
-    } lists[] = {{"velLsScp.php", FileKind::Scripts}, {"velLsObj.php", FileKind::Objects}};
+        ServerList list;
+    } lists[] = {{"velLsScp.php", FileKind::Scripts, ServerList::Scripts},
+                 {"velLsObj.php", FileKind::Objects, ServerList::Objects}};
     for (const auto& list : lists) {
         state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(ports_, list.script))));
         const int items = listedItems(state_.lsFiles);
         ports_.server.setServerCount(list.kind, items);
         state_.ServerTotal += items;
+        observer_.listed(list.list, state_.lsFiles);
     }
 
     state_.lsFiles = splitLines(
@@ -126,63 +123,41 @@ void Mirror::selectServerAdventure() {
     ports_.server.setServerCount(FileKind::Pictures, media.pictures);
     ports_.server.setServerCount(FileKind::Sounds, media.sounds);
     state_.ServerTotal += media.pictures + media.sounds;
+    observer_.listed(ServerList::Media, state_.lsFiles);
     ports_.indicators.setStatus(QStringLiteral("Adventure Velmora e espelho Trevanda!"));
 }
 
-// A refused text file ends its stage only; true when the service accepted it.
-static bool uploadText(Indicators& indicators, SharedState& state, HttpClient& http,
-                       const QString& address, const QString& path) {
-    state.Memo1 = withCrLfBreaks(readWholeFile(path));
-    QString reply;
-    {
-        MultipartBody body;
-        body.addText("texto", state.Memo1);
-        reply = trimControl(replyText(http.post(address, body)));
-    }
-    if (reply != kOk) {
-        indicators.showStatusNow(reply);
-        return false;
-    }
-    indicators.stepGauge();
-    return true;
-}
-
-void Mirror::upload() {
+void Mirror::upload(const FileChoice& wanted) {
     Indicators& indicators = ports_.indicators;
     if (!bothSidesChosen(ports_)) {
         return;
     }
     startTransfer(indicators, state_.LocalTotal + 1);
 
-    for (const TextStage& stage : kUploadTextStages) {
-        state_.lsFiles = ListFiles(state_.AdvDir + QStringLiteral("*.") + stage.extension);
+    for (const UploadStage& stage : uploadStages()) {
+        QStringList files = stageFiles(stage, state_.AdvDir, state_.AdvName);
+        if (stage.kind != StageKind::Definitions) {
+            state_.lsFiles = files;
+        }
+        if (wanted) {
+            files.removeIf([&](const QString& file) { return !wanted(file); });
+            if (files.isEmpty()) {
+                continue;
+            }
+        }
         indicators.showStatusNow(QString::fromUtf8(stage.status));
-        const QStringList files = state_.lsFiles;
         for (const QString& file : files) {
-            const QString name = file.left(file.indexOf(QLatin1Char('.')));
-            if (!uploadText(indicators, state_, http_,
-                            adventureAddress(ports_, stage.script, stage.nameKey, name),
-                            state_.AdvDir + file)) {
+            if (stage.kind == StageKind::Media) {
+                sendMedia(http_, file);
+                indicators.stepGauge();
+                continue;
+            }
+            // A refused script or object ends its stage only; the definitions go on.
+            if (!sendText(http_, stage, file) && stage.kind == StageKind::Text) {
                 indicators.setGaugeVisible(false);
                 break;
             }
             indicators.processPendingEvents();
-        }
-    }
-
-    indicators.showStatusNow(QStringLiteral("Espelhando as definições..."));
-    uploadText(indicators, state_, http_, adventureAddress(ports_, "velPtDef.php"),
-               definitionsPath(state_.AdvDir, state_.AdvName));
-    indicators.processPendingEvents();
-
-    for (const char* extension : kMediaExtensions) {
-        indicators.showStatusNow(
-            QStringLiteral("Espelhando os arquivos %1...").arg(QLatin1String(extension)));
-        state_.lsFiles = ListFiles(state_.AdvDir + QStringLiteral("*.") + extension);
-        const QStringList files = state_.lsFiles;
-        for (const QString& file : files) {
-            uploadMediaFile(file);
-            indicators.stepGauge();
         }
     }
 
@@ -191,30 +166,59 @@ void Mirror::upload() {
     indicators.setLamp(Lamp::Maroon);
 }
 
-void Mirror::uploadMediaFile(const QString& name) {
+// True when the service accepted the text.
+bool Mirror::sendText(HttpClient& http, const UploadStage& stage, const QString& file) {
+    observer_.fileStarted(file);
+    const QString address =
+        stage.nameKey ? adventureAddress(ports_, stage.script, stage.nameKey, itemName(stage, file))
+                      : adventureAddress(ports_, stage.script);
+    state_.Memo1 = withCrLfBreaks(readWholeFile(state_.AdvDir + file));
+    QString reply;
+    {
+        MultipartBody body;
+        body.addText("texto", state_.Memo1);
+        reply = trimControl(replyText(http.post(address, body)));
+    }
+    const bool accepted = reply == kOk;
+    observer_.fileFinished(file, state_.Memo1.size(), accepted, reply);
+    if (!accepted) {
+        ports_.indicators.showStatusNow(reply);
+        return false;
+    }
+    ports_.indicators.stepGauge();
+    return true;
+}
+
+void Mirror::sendMedia(HttpClient& http, const QString& file) {
     Indicators& indicators = ports_.indicators;
+    observer_.fileStarted(file);
     indicators.setLamp(Lamp::Red);
     indicators.showStatusNow(QStringLiteral("Fazendo upload, aguarde..."));
     QByteArray reply;
+    qint64 size = 0;
     {
         MultipartBody body;
-        body.addFile("Img", state_.AdvDir + name, "image/jpg");
-        reply = http_.post(adventureAddress(ports_, "velPtImg.php", "Arq", name), body);
+        body.addFile("Img", state_.AdvDir + file, "image/jpg");
+        size = QFileInfo(state_.AdvDir + file).size();
+        reply = http.post(adventureAddress(ports_, "velPtImg.php", "Arq", file), body);
     }
     indicators.setLamp(Lamp::Maroon);
     indicators.setStatus(replyText(reply));
+    // The service's answer to a media file is a text for the user, never examined.
+    observer_.fileFinished(file, size, true, replyText(reply));
 }
 
 // Writes a transfer reply's content when its status line is exactly "Ok".
-static bool saveTransfer(Indicators& indicators, SharedState& state, const QByteArray& body,
-                         const QString& path) {
-    state.Memo1 = cutAtNul(body);
-    const TransferReply reply = splitTransferReply(state.Memo1);
+bool Mirror::saveTransfer(const QByteArray& body, const QString& file) {
+    state_.Memo1 = cutAtNul(body);
+    const TransferReply reply = splitTransferReply(state_.Memo1);
     if (reply.status != "Ok") {
+        observer_.fileFinished(file, 0, false, {});
         return false;
     }
-    indicators.stepGauge();
-    writeFileAtomically(path, reply.content, false);
+    ports_.indicators.stepGauge();
+    writeFileAtomically(state_.AdvDir + file, reply.content, false);
+    observer_.fileFinished(file, reply.content.size(), true, {});
     return true;
 }
 
@@ -231,33 +235,30 @@ void Mirror::download() {
         ~FlushAtEnd() { syncFileSystemOf(folder); }
     } flush{state_.AdvDir};
 
-    for (std::size_t s = 0; s < std::size(kDownloadTextStages); ++s) {
-        const TextStage& stage = kDownloadTextStages[s];
+    for (const DownloadStage& stage : downloadStages()) {
         indicators.showStatusNow(QString::fromUtf8(stage.status));
-        state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(ports_, stage.script))));
-        const QStringList names = state_.lsFiles.mid(1);
-        for (const QString& name : names) {
-            if (!isPlainFileName(name)) {
-                continue;
+        switch (stage.kind) {
+            case StageKind::Text:
+                for (const QString& name : serverNames(stage)) {
+                    const QString file = name + QLatin1Char('.') + QLatin1String(stage.extension);
+                    observer_.fileStarted(file);
+                    saveTransfer(getTextItem(http_, stage, name), file);
+                }
+                break;
+            case StageKind::Definitions: {
+                const QString file =
+                    QFileInfo(definitionsPath(state_.AdvDir, state_.AdvName)).fileName();
+                observer_.fileStarted(file);
+                saveTransfer(http_.get(adventureAddress(ports_, stage.itemScript)), file);
+                break;
             }
-            const QByteArray body =
-                http_.get(adventureAddress(ports_, kDownloadItemScripts[s], stage.nameKey, name));
-            saveTransfer(indicators, state_, body,
-                         state_.AdvDir + name + QLatin1Char('.') + QLatin1String(stage.extension));
-        }
-    }
-
-    indicators.showStatusNow(QStringLiteral("Baixando as definições..."));
-    saveTransfer(indicators, state_, http_.get(adventureAddress(ports_, "velGtDef.php")),
-                 definitionsPath(state_.AdvDir, state_.AdvName));
-
-    indicators.showStatusNow(QStringLiteral("Baixando os arquivos..."));
-    state_.lsFiles =
-        splitLines(FetchChecked(http_, indicators, adventureAddress(ports_, "velLsArq.php")));
-    const QStringList files = state_.lsFiles.mid(1);
-    for (const QString& name : files) {
-        if (isPlainFileName(name) && hasMediaExtension(name) && downloadMediaFile(name)) {
-            indicators.stepGauge();
+            case StageKind::Media:
+                for (const QString& name : serverNames(stage)) {
+                    if (downloadMediaFile(name)) {
+                        indicators.stepGauge();
+                    }
+                }
+                break;
         }
     }
 
@@ -266,23 +267,72 @@ void Mirror::download() {
     indicators.setLamp(Lamp::Maroon);
 }
 
+QStringList Mirror::serverNames(const DownloadStage& stage) {
+    switch (stage.kind) {
+        case StageKind::Text:
+            state_.lsFiles =
+                splitLines(replyText(http_.get(adventureAddress(ports_, stage.listScript))));
+            break;
+        case StageKind::Media:
+            state_.lsFiles = splitLines(
+                FetchChecked(http_, ports_.indicators, adventureAddress(ports_, stage.listScript)));
+            break;
+        case StageKind::Definitions:
+            return {};
+    }
+    QStringList names = state_.lsFiles.mid(1);
+    names.removeIf([&](const QString& name) {
+        return !isPlainFileName(name) ||
+               (stage.kind == StageKind::Media && !hasMediaExtension(name));
+    });
+    return names;
+}
+
+QByteArray Mirror::getTextItem(HttpClient& http, const DownloadStage& stage, const QString& name) {
+    return http.get(adventureAddress(ports_, stage.itemScript, stage.nameKey, name));
+}
+
+std::optional<QByteArray> Mirror::fetchText(const DownloadStage& stage, const QString& name) {
+    const QByteArray body = stage.kind == StageKind::Definitions
+                                ? http_.get(adventureAddress(ports_, stage.itemScript))
+                                : getTextItem(http_, stage, name);
+    const TransferReply reply = splitTransferReply(body);
+    if (reply.status != "Ok") {
+        return std::nullopt;
+    }
+    return reply.content;
+}
+
+void Mirror::fetchMedia(const QString& name, ByteSink& sink) {
+    useMediaTimeouts(http_);
+    getMedia(http_, name, sink);
+}
+
+void Mirror::getMedia(HttpClient& http, const QString& name, ByteSink& sink) {
+    http.getInto(ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name, sink,
+                 kMaxMediaBytes);
+}
+
 bool Mirror::downloadMediaFile(const QString& name) {
     if (!isPlainFileName(name)) {
         return false;
     }
-    http_.clearCredentials();
-    http_.setReadTimeout(kMediaTimeoutMs);
-    http_.setConnectTimeout(kMediaTimeoutMs);
+    useMediaTimeouts(http_);
     ports_.indicators.processPendingEvents();
+    observer_.fileStarted(name);
     FileSink file(state_.AdvDir + name);
     try {
         if (!file.open()) {
+            observer_.fileFinished(name, 0, false, {});
             return false;
         }
-        http_.getInto(ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name, file,
-                      kMaxMediaBytes);
-        return file.commit();
+        getMedia(http_, name, file);
+        const bool written = file.commit();
+        observer_.fileFinished(name, written ? QFileInfo(state_.AdvDir + name).size() : 0, written,
+                               {});
+        return written;
     } catch (const Failure&) {
+        observer_.fileFinished(name, 0, false, {});
         return false;
     }
 }

@@ -12,25 +12,30 @@ const QString kOk = QStringLiteral("Ok");
 
 }  // namespace
 
-void Account::logIn() {
+// A refusal text, or FetchChecked's own failure text.
+static Outcome refusalOf(const QString& text) {
+    return isFetchFailure(text) ? Outcome::Unreachable : Outcome::Refused;
+}
+
+Outcome Account::logIn() {
     Indicators& indicators = ports_.indicators;
     indicators.setStatus(QString());
     const QString login = ports_.login.loginEntered();
     if (login.isEmpty()) {
         indicators.setStatus(QStringLiteral("Informe seu login no TR..."));
-        return;
+        return Outcome::NotAsked;
     }
     const QString password = ports_.login.passwordEntered();
     if (password.isEmpty()) {
         indicators.setStatus(QStringLiteral("Informe sua senha no TR..."));
-        return;
+        return Outcome::NotAsked;
     }
     const ReplyLines reply(FetchChecked(
         http_, indicators,
         scriptAddress(QStringLiteral("velLog.php"), {{"Login", login}, {"Senha", password}})));
     if (reply.line(1) != kOk) {
         indicators.setStatus(reply.line(1));
-        return;
+        return refusalOf(reply.line(1));
     }
     AccountFields& account = ports_.account;
     ports_.navigation.showView(View::Account);
@@ -43,7 +48,7 @@ void Account::logIn() {
     state_.LockMark = reply.line(12);
     if (state_.LockMark == QLatin1String("*")) {
         indicators.setStatus(QStringLiteral("Este cadastro está bloqueado!"));
-        return;
+        return Outcome::Refused;
     }
     account.setAccountField(AccountField::Vip, reply.line(6));
     account.setAccountField(AccountField::Elements, reply.line(8));
@@ -51,10 +56,10 @@ void Account::logIn() {
     account.setAccountField(AccountField::ValidUntil, reply.line(11));
     indicators.setStatus(QStringLiteral("Seus dados e seus adventures integrados!"));
     state_.LoggedIn = true;
-    refreshAdventures();
+    return refreshAdventures();
 }
 
-void Account::refreshAdventures() {
+Outcome Account::refreshAdventures() {
     ports_.adventures.clearAdventures();
     const ReplyLines reply(
         FetchChecked(http_, ports_.indicators,
@@ -63,14 +68,15 @@ void Account::refreshAdventures() {
                                     {"Senha", ports_.login.passwordEntered()}})));
     if (reply.line(1) != kOk) {
         ports_.indicators.setStatus(reply.line(1));
-        return;
+        return refusalOf(reply.line(1));
     }
     for (qsizetype i = 2; i <= reply.count(); ++i) {
         ports_.adventures.addAdventure(reply.line(i));
     }
+    return Outcome::Done;
 }
 
-void Account::createAccount() {
+Outcome Account::createAccount() {
     const NewAccountInputs& entry = ports_.newAccount;
     const struct {
         QString (NewAccountInputs::*field)() const;
@@ -84,7 +90,7 @@ void Account::createAccount() {
     for (const auto& field : required) {
         if ((entry.*field.field)().isEmpty()) {
             ports_.indicators.setStatus(QString::fromUtf8(field.message));
-            return;
+            return Outcome::NotAsked;
         }
     }
     const QString name = nameForWire(entry.newAccountName());
@@ -95,6 +101,7 @@ void Account::createAccount() {
                                                        {"Nome", name}}),
         HttpClient::Resend::Never);
     ports_.indicators.setStatus(replyText(reply));
+    return Outcome::Done;
 }
 
 void Account::openAccount() {
@@ -106,21 +113,21 @@ void Account::openAccount() {
     refreshAdventures();
 }
 
-void Account::createAdventure() {
+Outcome Account::createAdventure() {
     Indicators& indicators = ports_.indicators;
     const QString name = ports_.newAdventure.newAdventureName();
     if (name.isEmpty()) {
         indicators.setStatus(QStringLiteral("Defina uma nome para o adventure no TR!!!"));
-        return;
+        return Outcome::NotAsked;
     }
     const QString prefix = ports_.newAdventure.newAdventurePrefix();
     if (prefix.isEmpty()) {
         indicators.setStatus(QStringLiteral("Defina uma prefixo para o adventure no TR!!!"));
-        return;
+        return Outcome::NotAsked;
     }
     if (prefix.size() < 3 || prefix.size() > 6) {
         indicators.setStatus(QStringLiteral("Prefixo deve ter entre 3 e 6 caracteres!!!"));
-        return;
+        return Outcome::NotAsked;
     }
     indicators.setLamp(Lamp::Lime);
     const QString reply = replyText(
@@ -133,25 +140,27 @@ void Account::createAdventure() {
                   HttpClient::Resend::Never));
     if (reply != kOk) {
         indicators.setStatus(reply);
-        return;
+        return Outcome::Refused;
     }
     refreshAdventures();
     indicators.setLamp(Lamp::Maroon);
     indicators.setStatus(QStringLiteral("Adventure criado com sucesso!!!"));
+    return Outcome::Done;
 }
 
-void Account::openGamePage() {
+Outcome Account::openGamePage() {
     const QString prefix = ports_.server.serverPrefix();
     if (nothingSelected(prefix)) {
         ports_.indicators.setStatus(
             QStringLiteral("Não selecionou um adventure no servidor Trevanda!!!"));
-        return;
+        return Outcome::NotAsked;
     }
     ports_.indicators.setStatus(QStringLiteral("Aguarde o navegador abrir..."));
     ports_.launcher.launch(SiteRoot() + QStringLiteral("html/vastrema/velmora.php?Idx=") +
                                ports_.account.accountField(AccountField::Index) +
                                QStringLiteral("&Pfx=") + prefix,
                            QString());
+    return Outcome::Done;
 }
 
 void Account::openVipPage() {

@@ -7,17 +7,28 @@
 #include "service/Connectivity.h"
 #include "service/HttpClient.h"
 
+namespace {
+
+const QString kNoConnection = QStringLiteral("Sem conexão!!!");
+const QString kTryAgain = QStringLiteral("Tente novamente!");
+
+}  // namespace
+
+bool isFetchFailure(const QString& text) {
+    return text == kNoConnection || text == kTryAgain;
+}
+
 QString FetchChecked(HttpClient& http, Indicators& indicators, const QString& address) {
     indicators.setLamp(Lamp::Lime);
     indicators.processPendingEvents();
     if (!IsConnected()) {
-        return QStringLiteral("Sem conexão!!!");
+        return kNoConnection;
     }
     QString result;
     try {
         result = replyText(http.get(address));
     } catch (const std::exception&) {  // Failure, or anything else the request threw
-        result = QStringLiteral("Tente novamente!");
+        result = kTryAgain;
     }
     indicators.setLamp(Lamp::Maroon);
     return result;

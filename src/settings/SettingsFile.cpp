@@ -50,6 +50,20 @@ void SettingsFile::startStep(LoginFields& fields) {
         settings_ = QStringList(createdLines, QString());
         writeFileAtomically(path_, encodeLines(settings_));
     }
+    readFields(fields);
+}
+
+bool SettingsFile::readOnly(LoginFields& fields) {
+    settings_.clear();
+    loaded_ = false;
+    if (!QFileInfo::exists(path_)) {
+        return false;
+    }
+    readFields(fields);
+    return true;
+}
+
+void SettingsFile::readFields(LoginFields& fields) {
     QStringList read;
     for (const QByteArray& line : splitLines(readWholeFile(path_))) {
         read << fromWin1252(line);

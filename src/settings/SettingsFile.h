@@ -28,11 +28,15 @@ class SettingsFile {
     // is only ever written protected. Throws Failure when the file can't be written; the old
     // file stays whole.
     void endStep(const LoginFields& fields);
+    // Reads the fields as the start step does, but never creates the file; false when there
+    // is none. For a front end that must not touch the window's settings.
+    bool readOnly(LoginFields& fields);
 
     const QStringList& lines() const { return settings_; }
     bool loaded() const { return loaded_; }
 
   private:
+    void readFields(LoginFields& fields);
     // Line `index` of what was read; a line the file doesn't hold is a Failure.
     const QString& lineAt(qsizetype index) const;
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The program's exit status, documented in its man page.
+enum ExitCode {
+    kSuccess = 0,
+    kRefused = 1,      // the service refused something; its text went to stderr
+    kUsage = 2,        // wrong usage
+    kUnreachable = 3,  // no connection, or a transfer failed
+};
+
+// Ends a command with an exit status and the text that explains it.
+struct CommandStop {
+    int code;
+    QString text;
+};

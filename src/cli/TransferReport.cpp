@@ -1,0 +1,128 @@
+#include "cli/TransferReport.h"
+
+#include <QLocale>
+
+#include "cli/Console.h"
+#include "core/TextLines.h"
+#include "mirror/ServerCounts.h"
+
+namespace {
+
+QString sizeText(qint64 bytes) {
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString durationText(qint64 seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TransferReport::begin(int files, qint64 bytes) {
+    files_ = files;
+    bytes_ = bytes;
+    filesDone_ = 0;
+    bytesDone_ = 0;
+    clock_.start();
+}
+
+void TransferReport::stage(const QString& text) {
+    if (quiet_ || text.isEmpty()) {
+        return;
+    }
+    clearLine();
+    printErr(text);
+    draw();
+}
+
+void TransferReport::end() {
+    if (lineShown_) {
+        writeRaw(stderr, QStringLiteral("\n"));
+        lineShown_ = false;
+    }
+}
+
+void TransferReport::listed(ServerList list, const QStringList& lines) {
+    switch (list) {
+        case ServerList::Scripts:
+            scripts = lines;
+            break;
+        case ServerList::Objects:
+            objects = lines;
+            break;
+        case ServerList::Media:
+            media = lines;
+            break;
+    }
+}
+
+void TransferReport::fileStarted(const QString& file) {
+    current_ = file;
+    draw();
+}
+
+void TransferReport::fileFinished(const QString& file, qint64 bytes, bool accepted,
+                                  const QString& reply) {
+    ++filesDone_;
+    bytesDone_ += bytes;
+    if (!accepted) {
+        if (reply.isEmpty()) {
+            notWritten << file;
+        } else {
+            refused << std::make_pair(file, reply);
+        }
+    }
+    // The service's answer to a media file is never examined, so it is always shown.
+    if (accepted && !reply.isEmpty() && hasMediaExtension(file)) {
+        clearLine();
+        printOut(QStringLiteral("%1: %2").arg(shown(file), shown(trimControl(reply))));
+    }
+    if (quiet_) {
+        return;
+    }
+    if (terminal_) {
+        draw();
+    } else {
+        printErr(progressText());
+    }
+}
+
+QString TransferReport::progressText() const {
+    QString text = QStringLiteral("%1 de %2").arg(filesDone_).arg(files_);
+    const double seconds = double(clock_.isValid() ? clock_.elapsed() : 0) / 1000.0;
+    text += QStringLiteral(" | %1").arg(sizeText(bytesDone_));
+    if (bytes_ >= 0) {
+        text += QStringLiteral(" de %1").arg(sizeText(bytes_));
+    }
+    if (seconds > 0.05) {
+        text += QStringLiteral(" | %1/s").arg(sizeText(qint64(double(bytesDone_) / seconds)));
+    }
+    if (!current_.isEmpty()) {
+        text += QStringLiteral(" | %1").arg(shown(current_, 60));
+    }
+    if (filesDone_ > 0 && seconds > 0.05) {
+        double left = 0;
+        if (bytes_ > 0 && bytesDone_ > 0) {
+            left = double(std::max<qint64>(bytes_ - bytesDone_, 0)) * seconds / double(bytesDone_);
+        } else {
+            left = double(std::max(files_ - filesDone_, 0)) * seconds / filesDone_;
+        }
+        text += QStringLiteral(" | faltam %1").arg(durationText(qint64(left + 0.5)));
+    }
+    return text;
+}
+
+void TransferReport::draw() {
+    if (quiet_ || !terminal_) {
+        return;
+    }
+    writeRaw(stderr, QStringLiteral("\r\033[K") + progressText());
+    lineShown_ = true;
+}
+
+void TransferReport::clearLine() {
+    if (lineShown_) {
+        writeRaw(stderr, QStringLiteral("\r\033[K"));
+        lineShown_ = false;
+    }
+}

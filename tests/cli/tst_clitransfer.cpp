@@ -1,0 +1,311 @@
+// integrador-cli's upload and download against a scripted service: the same requests as the
+// window's operations on the same folder, refusals, --dry-run and --only.
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/SharedState.h"
+#include "mirror/Mirror.h"
+#include "service/HttpClient.h"
+#include "service/ServiceAddress.h"
+#include "support/AdventureFolders.h"
+#include "support/CliProcess.h"
+#include "support/FakeFrontEnd.h"
+#include "support/RequestBytes.h"
+#include "support/ScriptedServer.h"
+
+using Reply = ScriptedServer::Reply;
+
+namespace {
+
+const QByteArray kRoot = "/velmora/zanpo/";
+const char kPictureBytes[] = "\x89PNG\r\n\x1a\n\0\x01\x02 picture";
+const QByteArray kPicture(kPictureBytes, sizeof kPictureBytes - 1);
+
+// The login, the list and the three lists of the chosen adventure: what a command asks
+// before it transfers anything.
+constexpr int kPrelude = 5;
+void enqueuePrelude(ScriptedServer& server) {
+    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
+    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
+    server.enqueue(Reply::ok("Ok\r\na"));
+    server.enqueue(Reply::ok("Ok\r\nb"));
+    server.enqueue(Reply::ok("Ok\r\nc.png"));
+}
+
+// The multipart boundary holds the time it was made; everything else must match.
+QByteArray withoutBoundary(QByteArray request) {
+    static const QRegularExpression boundary(QStringLiteral("-{8}[0-9]{15}"));
+    return QString::fromLatin1(request)
+        .replace(boundary, QStringLiteral("--------BOUNDARY"))
+        .toLatin1();
+}
+
+QList<QByteArray> requestsFrom(const ScriptedServer& server, qsizetype first, qsizetype count) {
+    QList<QByteArray> all;
+    const auto requests = server.requests();
+    for (qsizetype i = first; i < first + count && i < requests.size(); ++i) {
+        all << withoutBoundary(requests.at(i).bytes);
+    }
+    return all;
+}
+
+bool write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestCliTransfer : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void uploadSendsWhatTheWindowSends();
+    void downloadAsksWhatTheWindowAsks();
+    void progressOnATerminalIsOneLineRedrawn();
+    void refusedScriptEndsItsStageOnly();
+    void dryRunSendsNoPostAndWritesNoFile_data();
+    void dryRunSendsNoPostAndWritesNoFile();
+    void onlySendsJustThoseFiles();
+    void onlyRefusesAFileTheUploadWouldNotSend();
+
+  private:
+    // The window's operation on the same service, with the same inputs as the command.
+    Mirror windowMirror(const QString& folder);
+    QString folder(const QString& name) const { return velmora_->path() + '/' + name + '/'; }
+
+    std::unique_ptr<ScriptedServer> server_;
+    std::unique_ptr<QTemporaryDir> velmora_;
+    std::unique_ptr<CliProcess> cli_;
+    FakeFrontEnd form_;
+    SharedState state_;
+    std::unique_ptr<HttpClient> http_;
+};
+
+void TestCliTransfer::init() {
+    server_ = std::make_unique<ScriptedServer>();
+    setSiteRoot(server_->root());
+    velmora_ = std::make_unique<QTemporaryDir>();
+    cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
+    cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
+    cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
+    http_ = std::make_unique<HttpClient>();
+    QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
+    QVERIFY(write(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
+    QVERIFY(write(folder("Jogo") + "a.scp", "linha 1\nlinha 2\n"));
+    QVERIFY(write(folder("Jogo") + "b.obj", "objeto\r\n"));
+    QVERIFY(write(folder("Jogo") + "c.png", kPicture));
+}
+
+void TestCliTransfer::cleanup() {
+    http_.reset();
+    cli_.reset();
+    server_.reset();
+    velmora_.reset();
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+}
+
+Mirror TestCliTransfer::windowMirror(const QString& name) {
+    form_ = FakeFrontEnd();
+    form_.account[AccountField::Login] = "ana";
+    form_.password = "pw";
+    form_.prefix = "cast";
+    form_.localName = name;
+    state_ = SharedState();
+    state_.AppDir = velmora_->path() + '/';
+    state_.AdvName = name;
+    state_.AdvDir = folder(name);
+    state_.LocalTotal = 3;
+    state_.ServerTotal = 3;
+    return Mirror(form_.ports(), state_, *http_);
+}
+
+void TestCliTransfer::uploadSendsWhatTheWindowSends() {
+    const QList<Reply> replies = {Reply::ok("Ok"), Reply::ok("Ok"), Reply::ok("Ok"),
+                                  Reply::ok("Arquivo recebido: c.png")};
+    enqueuePrelude(*server_);
+    for (const Reply& reply : replies) {
+        server_->enqueue(reply);
+    }
+    const CliRun run = cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outText(), QStringLiteral("c.png: Arquivo recebido: c.png\n"));
+    QVERIFY2(run.errText().contains(QStringLiteral("Espelhando os scripts...")),
+             qPrintable(run.errText()));
+    QVERIFY2(run.errText().contains(QStringLiteral("4 de 4")), qPrintable(run.errText()));
+    QCOMPARE(server_->requests().size(), kPrelude + 4);
+
+    for (const Reply& reply : replies) {
+        server_->enqueue(reply);
+    }
+    windowMirror("Jogo").upload();
+    QCOMPARE(form_.status, QStringLiteral("Upload completo."));
+    const QList<QByteArray> command = requestsFrom(*server_, kPrelude, 4);
+    const QList<QByteArray> window = requestsFrom(*server_, kPrelude + 4, 4);
+    QCOMPARE(window.size(), 4);
+    QCOMPARE(command, window);
+    QCOMPARE(requestTarget(command.at(0)),
+             kRoot + "velPtScp.php?Login=ana&Senha=pw&Pfx=cast&Scp=a");
+}
+
+void TestCliTransfer::downloadAsksWhatTheWindowAsks() {
+    QVERIFY(makeEmptyAdventure(velmora_->path(), "Copia"));
+    QVERIFY(makeEmptyAdventure(velmora_->path(), "Janela"));
+    const QList<Reply> replies = {Reply::ok("Ok\r\na"),      Reply::ok("Ok\r\nlinha a\r\n"),
+                                  Reply::ok("Ok\r\nb"),      Reply::ok("Ok\r\nobjeto b"),
+                                  Reply::ok("Ok\r\n[jogo]"), Reply::ok("Ok\r\nc.png"),
+                                  Reply::ok(kPicture)};
+    enqueuePrelude(*server_);
+    for (const Reply& reply : replies) {
+        server_->enqueue(reply);
+    }
+    const CliRun run = cli_->run({"download", "--adventure", "cast", "--folder", "Copia", "-q"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(filesIn(folder("Copia")), QStringList({"Copia.ini", "a.scp", "b.obj", "c.png"}));
+    QCOMPARE(read(folder("Copia") + "a.scp"), QByteArray("linha a\r\n"));
+    QCOMPARE(read(folder("Copia") + "c.png"), kPicture);
+
+    for (const Reply& reply : replies) {
+        server_->enqueue(reply);
+    }
+    windowMirror("Janela").download();
+    QCOMPARE(form_.status, QStringLiteral("Download completo."));
+    const qsizetype count = replies.size();
+    QCOMPARE(requestsFrom(*server_, kPrelude, count),
+             requestsFrom(*server_, kPrelude + count, count));
+    QCOMPARE(server_->requests().size(), kPrelude + 2 * count);
+}
+
+void TestCliTransfer::progressOnATerminalIsOneLineRedrawn() {
+    enqueuePrelude(*server_);
+    for (const char* body : {"Ok", "Ok", "Ok", "Recebido"}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const CliRun run = cli_->runOnTerminal({"upload", "--adventure", "cast", "--folder", "Jogo"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray redraw = "\r\x1b[K";
+    // Each file redraws the line in place; the stage lines and media answers stand apart.
+    QVERIFY2(run.out.count(redraw) >= 8, run.out.constData());
+    QVERIFY(run.out.contains(redraw + "4 de 4 | "));
+    QVERIFY(run.out.contains("de 60 bytes"));
+    QVERIFY(run.out.contains("c.png: Recebido"));
+    QVERIFY(run.out.contains("Espelhando os objetos..."));
+    QVERIFY(run.out.endsWith("\r\n"));
+
+    enqueuePrelude(*server_);
+    for (const char* body : {"Ok", "Ok", "Ok", "Recebido"}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const CliRun quiet =
+        cli_->runOnTerminal({"upload", "--adventure", "cast", "--folder", "Jogo", "--quiet"});
+    QCOMPARE(quiet.exitCode, 0);
+    QCOMPARE(quiet.out, QByteArray("c.png: Recebido\r\n"));
+}
+
+void TestCliTransfer::refusedScriptEndsItsStageOnly() {
+    QVERIFY(write(folder("Jogo") + "d.scp", "outro\n"));
+    enqueuePrelude(*server_);
+    server_->enqueue(Reply::ok("Script recusado: grande demais"));
+    for (const QByteArray& body : {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Recebido")}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const CliRun run = cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errText().contains(QStringLiteral(": Script recusado: grande demais")),
+             qPrintable(run.errText()));
+    QVERIFY2(run.errText().contains(QStringLiteral("O Trevanda recusou 1 arquivo(s).")),
+             qPrintable(run.errText()));
+    QCOMPARE(run.outText(), QStringLiteral("c.png: Recebido\n"));
+    // The refused script ends the scripts; the objects, definitions and media still go.
+    QList<QByteArray> scripts;
+    for (const QByteArray& request : requestsFrom(*server_, kPrelude, 10)) {
+        const QByteArray target = requestTarget(request);
+        scripts << target.mid(kRoot.size(), target.indexOf('?') - kRoot.size());
+    }
+    QCOMPARE(scripts,
+             (QList<QByteArray>{"velPtScp.php", "velPtObj.php", "velPtDef.php", "velPtImg.php"}));
+}
+
+void TestCliTransfer::dryRunSendsNoPostAndWritesNoFile_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("upload") << "upload"
+                            << QStringList{"enviaria script a.scp (16 bytes)",
+                                           "enviaria objeto b.obj (8 bytes)",
+                                           "enviaria definições Jogo.ini (17 bytes)",
+                                           "enviaria mídia c.png (19 bytes)"};
+    QTest::newRow("download") << "download"
+                              << QStringList{"gravaria a.scp (substitui)", "gravaria novo.scp",
+                                             "gravaria b.obj (substitui)",
+                                             "gravaria Jogo.ini (substitui)",
+                                             "gravaria c.png (substitui)"};
+}
+
+void TestCliTransfer::dryRunSendsNoPostAndWritesNoFile() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, lines);
+    enqueuePrelude(*server_);
+    server_->enqueue(Reply::ok("Ok\r\na\r\nnovo\r\n../fora"));
+    server_->enqueue(Reply::ok("Ok\r\nb"));
+    server_->enqueue(Reply::ok("Ok\r\nc.png\r\nleia.txt"));
+    const QStringList before = filesIn(folder("Jogo"));
+    const CliRun run = cli_->run({command, "--adventure", "cast", "--folder", "Jogo", "--dry-run"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outText().split('\n', Qt::SkipEmptyParts), lines);
+    for (const auto& request : server_->requests()) {
+        QVERIFY2(request.bytes.startsWith("GET "), request.bytes.left(60).constData());
+    }
+    QCOMPARE(filesIn(folder("Jogo")), before);
+    QCOMPARE(read(folder("Jogo") + "a.scp"), QByteArray("linha 1\nlinha 2\n"));
+}
+
+void TestCliTransfer::onlySendsJustThoseFiles() {
+    enqueuePrelude(*server_);
+    server_->enqueue(Reply::ok("Ok"));
+    server_->enqueue(Reply::ok("Recebido"));
+    const CliRun run = cli_->run(
+        {"upload", "--adventure", "cast", "--folder", "Jogo", "--only", "c.png", "b.obj"});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> only = requestsFrom(*server_, kPrelude, 10);
+    QCOMPARE(only.size(), 2);
+
+    // Each is the very request the full upload sends for that file.
+    for (const QByteArray& body :
+         {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Ok"), QByteArray("Recebido")}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    windowMirror("Jogo").upload();
+    const QList<QByteArray> full = requestsFrom(*server_, kPrelude + 2, 4);
+    QCOMPARE(only.at(0), full.at(1));
+    QCOMPARE(only.at(1), full.at(3));
+    QCOMPARE(requestTarget(only.at(1)),
+             kRoot + "velPtImg.php?Login=ana&Senha=pw&Pfx=cast&Arq=c.png");
+}
+
+void TestCliTransfer::onlyRefusesAFileTheUploadWouldNotSend() {
+    QVERIFY(write(folder("Jogo") + "leia.txt", "texto"));
+    enqueuePrelude(*server_);
+    for (const char* file : {"nada.scp", "leia.txt"}) {
+        const CliRun run = cli_->run(
+            {"upload", "--adventure", "cast", "--folder", "Jogo", "--only", "a.scp", file});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errText().contains(QLatin1String(file)), qPrintable(run.errText()));
+        for (const auto& request : server_->requests()) {
+            QVERIFY(request.bytes.startsWith("GET "));
+        }
+        enqueuePrelude(*server_);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliTransfer)
+#include "tst_clitransfer.moc"

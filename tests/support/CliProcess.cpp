@@ -1,0 +1,63 @@
+#include "support/CliProcess.h"
+
+#include <unistd.h>
+
+#include <QProcess>
+
+namespace {
+constexpr int kDeadlineMs = 120000;
+}
+
+CliProcess::CliProcess(const QString& siteRoot, const QString& velmoraDir)
+    : velmoraDir_(velmoraDir) {
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const char* kept : {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (system.contains(QLatin1String(kept))) {
+            env_.insert(QLatin1String(kept), system.value(QLatin1String(kept)));
+        }
+    }
+    env_.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env_.insert(QStringLiteral("TREVANDA_SITE_ROOT"), siteRoot);
+    // The key of remembered passwords stays in the test's own folder.
+    env_.insert(QStringLiteral("XDG_CONFIG_HOME"), velmoraDir + QStringLiteral("/.config"));
+}
+
+CliRun CliProcess::run(const QStringList& arguments,
+                       const std::function<void(qint64 pid)>& whileRunning) const {
+    return runProgram(QStringLiteral(INTEGRADOR_CLI_BIN), arguments, whileRunning);
+}
+
+CliRun CliProcess::runOnTerminal(const QStringList& arguments) const {
+    QString command = QStringLiteral(INTEGRADOR_CLI_BIN);
+    for (QString argument : arguments) {
+        command += QStringLiteral(" '") + argument.replace('\'', QStringLiteral("'\\''")) + '\'';
+    }
+    return runProgram(QStringLiteral("script"), {"-qec", command, "/dev/null"}, {});
+}
+
+CliRun CliProcess::runProgram(const QString& program, const QStringList& arguments,
+                              const std::function<void(qint64 pid)>& whileRunning) const {
+    QProcess process;
+    process.setProcessEnvironment(env_);
+    process.setWorkingDirectory(velmoraDir_);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(program, arguments);
+    CliRun result;
+    if (!process.waitForStarted(kDeadlineMs)) {
+        return result;
+    }
+    process.closeWriteChannel();
+    if (whileRunning) {
+        whileRunning(process.processId());
+    }
+    if (!process.waitForFinished(kDeadlineMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The real integrador-cli run as a child process, without a controlling terminal (so it can
+// never wait for a typed password), with a clean environment of the test's choosing.
+struct CliRun {
+    int exitCode = -1;  // -1: it crashed or did not end within the deadline
+    QByteArray out;
+    QByteArray err;
+    QString outText() const { return QString::fromLocal8Bit(out); }
+    QString errText() const { return QString::fromLocal8Bit(err); }
+};
+
+class CliProcess {
+  public:
+    // `siteRoot` and the password go into the environment, never into the arguments.
+    CliProcess(const QString& siteRoot, const QString& velmoraDir);
+
+    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
+    void unsetEnv(const QString& name) { env_.remove(name); }
+
+    // Runs to the end; `whileRunning` is called once with the child's process id after it
+    // started, before waiting.
+    CliRun run(const QStringList& arguments,
+               const std::function<void(qint64 pid)>& whileRunning = {}) const;
+
+    // Runs on a pseudo-terminal of its own (through script(1)); what it wrote to stdout and
+    // stderr comes back together in `out`.
+    CliRun runOnTerminal(const QStringList& arguments) const;
+
+  private:
+    CliRun runProgram(const QString& program, const QStringList& arguments,
+                      const std::function<void(qint64 pid)>& whileRunning) const;
+
+    QProcessEnvironment env_;
+    QString velmoraDir_;
+};
