@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "adventure/CaseMatch.h"
 #include "adventure/DefinitionsFile.h"
 #include "adventure/LocalAdventure.h"
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files.h"
+#include "core/FlushBatch.h"
 #include "core/SharedState.h"
 #include "core/TextLines.h"
 #include "mirror/FileSink.h"
@@ -205,14 +207,14 @@ void Mirror::uploadMediaFile(const QString& name) {
 
 // Writes a transfer reply's content when its status line is exactly "Ok".
 static bool saveTransfer(Indicators& indicators, SharedState& state, const QByteArray& body,
-                         const QString& path) {
+                         const QString& path, FlushBatch& written) {
     state.Memo1 = cutAtNul(body);
     const TransferReply reply = splitTransferReply(state.Memo1);
     if (reply.status != "Ok") {
         return false;
     }
     indicators.stepGauge();
-    writeFileAtomically(path, reply.content, false);
+    writeFileAtomically(path, reply.content, &written);
     return true;
 }
 
@@ -223,11 +225,13 @@ void Mirror::download() {
     }
     // The range never drops below one step, so the gauge can't be empty or inverted.
     startTransfer(indicators, std::max(state_.ServerTotal + 1, 1));
-    // Files are moved into place unflushed; one flush when the download ends, however it ends.
-    const struct FlushAtEnd {
-        QString folder;
-        ~FlushAtEnd() { syncFileSystemOf(folder); }
-    } flush{state_.AdvDir};
+    // A run killed while writing left its temporary file there, and nobody else removes it.
+    removeStalePartials(state_.AdvDir);
+    // What this download writes reaches the disk before it says it is complete, and also when
+    // a failure ends it halfway.
+    FlushBatch written;
+    // A file replaces the one whose name matches ignoring case, as on Windows.
+    CaseMatch local(state_.AdvDir);
 
     for (std::size_t s = 0; s < std::size(kDownloadTextStages); ++s) {
         const TextStage& stage = kDownloadTextStages[s];
@@ -235,36 +239,38 @@ void Mirror::download() {
         state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(ports_, stage.script))));
         const QStringList names = state_.lsFiles.mid(1);
         for (const QString& name : names) {
-            if (!isPlainFileName(name)) {
+            const QString file = name + QLatin1Char('.') + QLatin1String(stage.extension);
+            if (!isPlainFileName(file)) {
                 continue;
             }
             const QByteArray body =
                 http_.get(adventureAddress(ports_, kDownloadItemScripts[s], stage.nameKey, name));
-            saveTransfer(indicators, state_, body,
-                         state_.AdvDir + name + QLatin1Char('.') + QLatin1String(stage.extension));
+            saveTransfer(indicators, state_, body, state_.AdvDir + local.claim(file), written);
         }
     }
 
     indicators.showStatusNow(QStringLiteral("Baixando as definições..."));
     saveTransfer(indicators, state_, http_.get(adventureAddress(ports_, "velGtDef.php")),
-                 definitionsPath(state_.AdvDir, state_.AdvName));
+                 definitionsPath(state_.AdvDir, state_.AdvName), written);
 
     indicators.showStatusNow(QStringLiteral("Baixando os arquivos..."));
     state_.lsFiles =
         splitLines(FetchChecked(http_, indicators, adventureAddress(ports_, "velLsArq.php")));
     const QStringList files = state_.lsFiles.mid(1);
     for (const QString& name : files) {
-        if (isPlainFileName(name) && hasMediaExtension(name) && downloadMediaFile(name)) {
+        if (isPlainFileName(name) && hasMediaExtension(name) &&
+            downloadMediaFile(name, state_.AdvDir + local.claim(name), written)) {
             indicators.stepGauge();
         }
     }
+    written.flush();
 
     indicators.showStatusNow(QStringLiteral("Download completo."));
     indicators.setGaugeVisible(false);
     indicators.setLamp(Lamp::Maroon);
 }
 
-bool Mirror::downloadMediaFile(const QString& name) {
+bool Mirror::downloadMediaFile(const QString& name, const QString& path, FlushBatch& written) {
     if (!isPlainFileName(name)) {
         return false;
     }
@@ -272,7 +278,7 @@ bool Mirror::downloadMediaFile(const QString& name) {
     http_.setReadTimeout(kMediaTimeoutMs);
     http_.setConnectTimeout(kMediaTimeoutMs);
     ports_.indicators.processPendingEvents();
-    FileSink file(state_.AdvDir + name);
+    FileSink file(path, written);
     try {
         if (!file.open()) {
             return false;

@@ -4,6 +4,7 @@
 
 #include "core/Ports.h"
 
+class FlushBatch;
 class HttpClient;
 struct SharedState;
 
@@ -18,7 +19,8 @@ class Mirror {
     void upload();
     void download();
     void uploadMediaFile(const QString& name);
-    bool downloadMediaFile(const QString& name);
+    // The media file `name` as the service lists it, written to `path`.
+    bool downloadMediaFile(const QString& name, const QString& path, FlushBatch& written);
 
   private:
     Ports ports_;
