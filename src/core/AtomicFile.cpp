@@ -139,15 +139,14 @@ bool AtomicFile::commit() {
         return false;
     }
     temporary_.clear();
-    const int fd = fd_;
+    const int closed = ::close(fd_);
     fd_ = -1;
-    if (batch_) {
-        batch_->adopt(fd, path_);
-        return true;
-    }
-    if (::close(fd) != 0) {
+    if (closed != 0) {
         fail(QStringLiteral("erro de gravação"));
         return false;
+    }
+    if (batch_) {
+        batch_->add(path_);
     }
     return true;
 }

@@ -12,9 +12,16 @@
 #include "core/SystemErrorText.h"
 
 namespace {
-// Files held open before a group is flushed: few enough to stay far below the usual limit of
-// 1024 descriptors, many enough that one journal commit serves a whole group.
-constexpr std::size_t kGroup = 128;
+
+// Opened anew to flush: reading is enough, writing serves a file whose mode forbids reading.
+// A link or nothing at the path means the file was replaced or removed since: nothing of
+// this run's to flush there.
+int openToFlush(const QByteArray& path) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.constData(), O_RDONLY | flags);
+    return fd >= 0 || errno != EACCES ? fd : ::open(path.constData(), O_WRONLY | flags);
+}
+
 }  // namespace
 
 FlushBatch::~FlushBatch() {
@@ -22,15 +29,12 @@ FlushBatch::~FlushBatch() {
     flushFolders();
 }
 
-void FlushBatch::adopt(int fd, const QString& path) {
+void FlushBatch::add(const QString& path) {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
     if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
         folders_.push_back(folder);
     }
-    pending_.push_back({fd, path});
-    if (pending_.size() >= kGroup) {
-        flushFiles();
-    }
+    files_.push_back(path);
 }
 
 void FlushBatch::flush() {
@@ -44,13 +48,21 @@ void FlushBatch::flush() {
 }
 
 void FlushBatch::flushFiles() {
-    for (const Pending& file : pending_) {
-        if (::fdatasync(file.fd) != 0 && errno != EINVAL) {
-            noteFailure(file.path, errno);
+    for (const QString& path : files_) {
+        const int fd = openToFlush(QFile::encodeName(path));
+        if (fd < 0) {
+            if (errno != ENOENT && errno != ELOOP) {
+                noteFailure(path, errno);
+            }
+            continue;
         }
-        ::close(file.fd);
+        // EINVAL: a file system with nothing to flush.
+        if (::fdatasync(fd) != 0 && errno != EINVAL) {
+            noteFailure(path, errno);
+        }
+        ::close(fd);
     }
-    pending_.clear();
+    files_.clear();
 }
 
 void FlushBatch::flushFolders() {
