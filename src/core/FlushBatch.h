@@ -18,7 +18,7 @@ class FlushBatch {
 
     // The file now at `path`, to be flushed.
     void add(const QString& path);
-    // Every adopted file and its folder on disk; throws Failure naming the first file that
+    // Every added file and its folder on disk; throws Failure naming the first file that
     // could not be flushed.
     void flush();
 
