@@ -1,8 +1,10 @@
 #include "adventure/LocalAdventure.h"
 
 #include <QDir>
+#include <QHash>
 #include <initializer_list>
 
+#include "adventure/CaseMatch.h"
 #include "adventure/DefinitionsFile.h"
 #include "adventure/PlainFiles.h"
 #include "core/SharedState.h"
@@ -24,7 +26,21 @@ QStringList ListFiles(const QString& pattern) {
         return {};
     }
     const QDir folder(pattern.left(slash + 1));
-    return folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
+    const QStringList found =
+        folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
+    // Names that differ only in letter case are one file, listed where the first of them is.
+    QStringList names;
+    QHash<QString, qsizetype> listedAt;
+    for (const QString& name : found) {
+        const auto at = listedAt.constFind(caseKey(name));
+        if (at == listedAt.constEnd()) {
+            listedAt.insert(caseKey(name), names.size());
+            names << name;
+        } else if (takenOver(name, names.at(*at))) {
+            names[*at] = name;
+        }
+    }
+    return names;
 }
 
 bool LocalAdventure::chooseFolder(const QString& item) {
@@ -73,5 +89,6 @@ void LocalAdventure::startGame() {
             QStringLiteral("Não selecionou um adventure na pasta Velmora!!!"));
         return;
     }
-    ports_.launcher.launch(state_.AdvDir + name + QStringLiteral(".exe"), QString());
+    const QString program = CaseMatch(state_.AdvDir).find(name + QStringLiteral(".exe"));
+    ports_.launcher.launch(state_.AdvDir + program, QString());
 }

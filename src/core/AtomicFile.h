@@ -3,14 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
+class FlushBatch;
+
 // A file written beside its target under a hidden temporary name and moved over the target
 // on commit(), so the target is always either its old self or the whole new content, and a
-// failure leaves no partial file behind. With `syncEach` the new content reaches the disk
-// before the move; without it the caller syncs once after a batch (syncFileSystemOf), which
-// spares a disk flush per file when a download writes thousands of them.
+// failure leaves no partial file behind. The temporary name has a fixed short length, so any
+// target name the folder takes fits, and the file is locked while it is written, so
+// removeStalePartials() can tell a killed run's leftover from a file being written.
+//
+// Without a batch, commit() flushes the new content to disk before the move. With one, the
+// write-back starts as the content is written and the batch waits for the disk later, once
+// for many files.
 class AtomicFile {
   public:
-    AtomicFile(QString path, bool syncEach);
+    explicit AtomicFile(QString path, FlushBatch* batch = nullptr);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -22,16 +28,21 @@ class AtomicFile {
     QString errorString() const { return error_; }
 
   private:
-    void fail(const char* what);
+    void fail(const QString& what);
     void discard();
+    void startWriteBack();
 
     QString path_;
     QByteArray target_;
     QByteArray temporary_;
-    bool syncEach_;
+    FlushBatch* batch_;
     int fd_ = -1;
+    qint64 written_ = 0;
+    qint64 writeBackFrom_ = 0;
     QString error_;
 };
 
-// Flushes the file system holding `folder` to disk; best effort.
-void syncFileSystemOf(const QString& folder);
+// Removes the temporary files that runs of this program killed while writing left in
+// `folder`: only names of exactly the temporary pattern, only plain files, and only those no
+// running writer holds. Best effort: what can't be removed stays.
+void removeStalePartials(const QString& folder);

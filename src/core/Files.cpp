@@ -19,8 +19,8 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes, bool syncNow) {
-    AtomicFile file(path, syncNow);
+void writeFileAtomically(const QString& path, const QByteArray& bytes, FlushBatch* batch) {
+    AtomicFile file(path, batch);
     if (!file.open() || !file.write(bytes.constData(), bytes.size()) || !file.commit()) {
         throw Failure(writeFailureText(path, file.errorString()));
     }

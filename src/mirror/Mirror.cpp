@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "adventure/CaseMatch.h"
 #include "adventure/DefinitionsFile.h"
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files.h"
+#include "core/FlushBatch.h"
 #include "core/SharedState.h"
 #include "core/TextLines.h"
 #include "mirror/FileSink.h"
@@ -209,7 +211,8 @@ void Mirror::sendMedia(HttpClient& http, const QString& file) {
 }
 
 // Writes a transfer reply's content when its status line is exactly "Ok".
-bool Mirror::saveTransfer(const QByteArray& body, const QString& file) {
+bool Mirror::saveTransfer(const QByteArray& body, const QString& file, const QString& path,
+                          FlushBatch& written) {
     state_.Memo1 = cutAtNul(body);
     const TransferReply reply = splitTransferReply(state_.Memo1);
     if (reply.status != "Ok") {
@@ -217,7 +220,7 @@ bool Mirror::saveTransfer(const QByteArray& body, const QString& file) {
         return false;
     }
     ports_.indicators.stepGauge();
-    writeFileAtomically(state_.AdvDir + file, reply.content, false);
+    writeFileAtomically(path, reply.content, &written);
     observer_.fileFinished(file, reply.content.size(), true, {});
     return true;
 }
@@ -229,11 +232,13 @@ void Mirror::download() {
     }
     // The range never drops below one step, so the gauge can't be empty or inverted.
     startTransfer(indicators, std::max(state_.ServerTotal + 1, 1));
-    // Files are moved into place unflushed; one flush when the download ends, however it ends.
-    const struct FlushAtEnd {
-        QString folder;
-        ~FlushAtEnd() { syncFileSystemOf(folder); }
-    } flush{state_.AdvDir};
+    // A run killed while writing left its temporary file there, and nobody else removes it.
+    removeStalePartials(state_.AdvDir);
+    // What this download writes reaches the disk before it says it is complete, and also when
+    // a failure ends it halfway.
+    FlushBatch written;
+    // A file replaces the one whose name matches ignoring case, as on Windows.
+    CaseMatch local(state_.AdvDir);
 
     for (const DownloadStage& stage : downloadStages()) {
         indicators.showStatusNow(QString::fromUtf8(stage.status));
@@ -242,25 +247,28 @@ void Mirror::download() {
                 for (const QString& name : serverNames(stage)) {
                     const QString file = name + QLatin1Char('.') + QLatin1String(stage.extension);
                     observer_.fileStarted(file);
-                    saveTransfer(getTextItem(http_, stage, name), file);
+                    saveTransfer(getTextItem(http_, stage, name), file,
+                                 state_.AdvDir + local.claim(file), written);
                 }
                 break;
             case StageKind::Definitions: {
-                const QString file =
-                    QFileInfo(definitionsPath(state_.AdvDir, state_.AdvName)).fileName();
+                const QString path = definitionsPath(state_.AdvDir, state_.AdvName);
+                const QString file = QFileInfo(path).fileName();
                 observer_.fileStarted(file);
-                saveTransfer(http_.get(adventureAddress(ports_, stage.itemScript)), file);
+                saveTransfer(http_.get(adventureAddress(ports_, stage.itemScript)), file, path,
+                             written);
                 break;
             }
             case StageKind::Media:
                 for (const QString& name : serverNames(stage)) {
-                    if (downloadMediaFile(name)) {
+                    if (downloadMediaFile(name, state_.AdvDir + local.claim(name), written)) {
                         indicators.stepGauge();
                     }
                 }
                 break;
         }
     }
+    written.flush();
 
     indicators.showStatusNow(QStringLiteral("Download completo."));
     indicators.setGaugeVisible(false);
@@ -281,9 +289,13 @@ QStringList Mirror::serverNames(const DownloadStage& stage) {
             return {};
     }
     QStringList names = state_.lsFiles.mid(1);
+    // A text item's name is judged as the file it becomes, so an empty name (a hidden ".scp")
+    // is skipped too.
     names.removeIf([&](const QString& name) {
-        return !isPlainFileName(name) ||
-               (stage.kind == StageKind::Media && !hasMediaExtension(name));
+        if (stage.kind == StageKind::Media) {
+            return !isPlainFileName(name) || !hasMediaExtension(name);
+        }
+        return !isPlainFileName(name + QLatin1Char('.') + QLatin1String(stage.extension));
     });
     return names;
 }
@@ -313,24 +325,23 @@ void Mirror::getMedia(HttpClient& http, const QString& name, ByteSink& sink) {
                  kMaxMediaBytes);
 }
 
-bool Mirror::downloadMediaFile(const QString& name) {
+bool Mirror::downloadMediaFile(const QString& name, const QString& path, FlushBatch& written) {
     if (!isPlainFileName(name)) {
         return false;
     }
     useMediaTimeouts(http_);
     ports_.indicators.processPendingEvents();
     observer_.fileStarted(name);
-    FileSink file(state_.AdvDir + name);
+    FileSink file(path, written);
     try {
         if (!file.open()) {
             observer_.fileFinished(name, 0, false, {});
             return false;
         }
         getMedia(http_, name, file);
-        const bool written = file.commit();
-        observer_.fileFinished(name, written ? QFileInfo(state_.AdvDir + name).size() : 0, written,
-                               {});
-        return written;
+        const bool committed = file.commit();
+        observer_.fileFinished(name, committed ? QFileInfo(path).size() : 0, committed, {});
+        return committed;
     } catch (const Failure&) {
         observer_.fileFinished(name, 0, false, {});
         return false;

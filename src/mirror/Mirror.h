@@ -10,6 +10,7 @@
 #include "mirror/TransferStages.h"
 
 class ByteSink;
+class FlushBatch;
 class HttpClient;
 struct SharedState;
 
@@ -39,12 +40,13 @@ class Mirror {
     void fetchMedia(const QString& name, ByteSink& sink);
 
   private:
-    bool downloadMediaFile(const QString& name);
+    bool downloadMediaFile(const QString& name, const QString& path, FlushBatch& written);
     bool sendText(HttpClient& http, const UploadStage& stage, const QString& file);
     void sendMedia(HttpClient& http, const QString& file);
     QByteArray getTextItem(HttpClient& http, const DownloadStage& stage, const QString& name);
     void getMedia(HttpClient& http, const QString& name, ByteSink& sink);
-    bool saveTransfer(const QByteArray& body, const QString& file);
+    bool saveTransfer(const QByteArray& body, const QString& file, const QString& path,
+                      FlushBatch& written);
 
     Ports ports_;
     SharedState& state_;

@@ -45,8 +45,15 @@ MediaCounts countMedia(const QStringList& lines) {
 }
 
 bool isPlainFileName(const QString& name) {
-    return !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QLatin1Char(':'));
+    // A leading dot hides the file from every later count and upload; a leading blank hides
+    // it from the eye.
+    if (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front().isSpace())) {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':') ||
+               c.category() == QChar::Other_Control;
+    });
 }
 
 bool hasMediaExtension(const QString& name) {

@@ -23,8 +23,9 @@ struct MediaCounts {
 };
 MediaCounts countMedia(const QStringList& lines);
 
-// Whether a listed name is a plain file name (no "\", "/" or ":") that can't lead outside
-// the adventure folder.
+// Whether a listed name makes a plain file name: none of "\", "/" and ":", which could lead
+// outside the adventure folder, no control characters (terminal escapes among them), and no
+// leading dot or blank, which would make a file the folder's listings never show.
 bool isPlainFileName(const QString& name);
 // Whether a file name ends in one of the six media extensions, in any letter case.
 bool hasMediaExtension(const QString& name);

@@ -56,8 +56,12 @@ class TestLocalAdventure : public QObject {
     void countAfterFolderRemoved();
     void countWithoutChoiceNeverListsWorkingFolder();
     void listFilesGivesBareNames();
+    void listFilesTakesOneOfCaseTwins_data();
+    void listFilesTakesOneOfCaseTwins();
     void startGame_data();
     void startGame();
+    void startGameFindsProgramIgnoringCase_data();
+    void startGameFindsProgramIgnoringCase();
 
   private:
     void choose(const QString& item) { adventure_->chooseFolder(item); }
@@ -197,6 +201,11 @@ void TestLocalAdventure::count_data() {
         << QStringList{};
     QTest::newRow("files in subfolders not counted")
         << QStringList{"sub/a.scp", "sub/b.ogg"} << 0 << 0 << 0 << 0 << QStringList{};
+    // Made on Linux; on Windows each group would be one file.
+    QTest::newRow("names differing only in case counted once")
+        << QStringList{"ABERTURA.SCP", "abertura.scp", "Abertura.Scp", "sala.scp", "FOTO.PNG",
+                       "foto.png",     "som.ogg",      "SOM.OGG",      "SÃO.OBJ",  "são.obj"}
+        << 2 << 1 << 1 << 1 << QStringList{"SOM.OGG"};
 }
 
 void TestLocalAdventure::count() {
@@ -265,6 +274,31 @@ void TestLocalAdventure::listFilesGivesBareNames() {
     QCOMPARE(ListFiles(appDir_ + QStringLiteral("d/c.txt/*.scp")), QStringList{});
 }
 
+void TestLocalAdventure::listFilesTakesOneOfCaseTwins_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("one name") << QStringList{"a.scp"} << QStringList{"a.scp"};
+    QTest::newRow("capitals first") << QStringList{"a.scp", "A.SCP"} << QStringList{"A.SCP"};
+    QTest::newRow("extension in capitals first")
+        << QStringList{"a.scp", "a.SCP"} << QStringList{"a.SCP"};
+    QTest::newRow("three of one, two of another")
+        << QStringList{"sala.scp", "Sala.scp", "SALA.scp", "b.scp", "B.scp"}
+        << QStringList{"B.scp", "SALA.scp"};
+    QTest::newRow("accented") << QStringList{"ação.scp", "AÇÃO.SCP"} << QStringList{"AÇÃO.SCP"};
+    QTest::newRow("different names kept")
+        << QStringList{"sala.scp", "salas.scp"} << QStringList{"sala.scp", "salas.scp"};
+}
+
+// Whatever order the folder lists them in, the same one of the twins is taken.
+void TestLocalAdventure::listFilesTakesOneOfCaseTwins() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    make(appDir_ + QStringLiteral("d"), files);
+    QStringList names = ListFiles(appDir_ + QStringLiteral("d/*.scp"));
+    names.sort();
+    QCOMPARE(names, listed);
+}
+
 void TestLocalAdventure::startGame_data() {
     QTest::addColumn<QStringList>("choices");  // folder list clicks before the game button
     QTest::addColumn<QString>("target");       // under the program's folder; empty: none
@@ -293,6 +327,30 @@ void TestLocalAdventure::startGame() {
     QCOMPARE(form_->shellCalls.size(), 1);
     QCOMPARE(form_->shellCalls[0].first, appDir_ + target);
     QCOMPARE(form_->shellCalls[0].second, QString());
+}
+
+void TestLocalAdventure::startGameFindsProgramIgnoringCase_data() {
+    QTest::addColumn<QStringList>("files");  // in the adventure folder A besides A.ini
+    QTest::addColumn<QString>("program");    // what the shell is asked to open, in A
+    QTest::newRow("same case") << QStringList{"A.exe"} << QStringLiteral("A.exe");
+    QTest::newRow("made on Windows") << QStringList{"A.EXE"} << QStringLiteral("A.EXE");
+    QTest::newRow("name in other case") << QStringList{"a.Exe"} << QStringLiteral("a.Exe");
+    QTest::newRow("two: the first in code-point order")
+        << QStringList{"a.exe", "A.EXE", "A.exe"} << QStringLiteral("A.EXE");
+    QTest::newRow("none: the name as it is") << QStringList{} << QStringLiteral("A.exe");
+    QTest::newRow("a folder is no program") << QStringList{"A.EXE/"} << QStringLiteral("A.exe");
+    QTest::newRow("another program") << QStringList{"B.EXE"} << QStringLiteral("A.exe");
+}
+
+void TestLocalAdventure::startGameFindsProgramIgnoringCase() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, program);
+    make(appDir_, {QStringLiteral("A/A.ini")});
+    make(appDir_ + QStringLiteral("A"), files);
+    choose(QStringLiteral("A"));
+    adventure_->startGame();
+    QCOMPARE(form_->shellCalls.size(), 1);
+    QCOMPARE(form_->shellCalls[0].first, appDir_ + QStringLiteral("A/") + program);
 }
 
 QTEST_GUILESS_MAIN(TestLocalAdventure)

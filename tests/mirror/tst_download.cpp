@@ -1,9 +1,14 @@
 // The download against a scripted service.
+#include <sys/file.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <algorithm>
 
 #include "core/Failure.h"
+#include "core/Win1252.h"
+#include "support/AdventureFolders.h"
 #include "support/MirrorFixture.h"
 #include "support/RequestBytes.h"
 
@@ -24,7 +29,49 @@ QByteArray media(const QByteArray& bytes, const QByteArray& type = "image/png") 
     return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
            "\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes;
 }
+
+// Every entry of the folder, hidden ones too, in code-point order.
+QStringList entriesIn(const QString& dir) {
+    QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList sorted(QStringList names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+enum class Stage { Scripts, Objects, Media };
+
+// A download where only `stage` lists anything: `names`, each answered in turn by `replies`
+// (a transfer reply for text, a whole HTTP reply for media). The definitions are refused.
+void enqueueOneStage(ScriptedServer& server, Stage stage, const QList<QByteArray>& names,
+                     const QList<QByteArray>& replies) {
+    const QByteArray list = "Ok\r\n" + names.join("\r\n");
+    server.enqueue(Reply::ok(stage == Stage::Scripts ? list : "Ok"));
+    if (stage == Stage::Scripts) {
+        for (const QByteArray& reply : replies) {
+            server.enqueue(Reply::ok(reply));
+        }
+    }
+    server.enqueue(Reply::ok(stage == Stage::Objects ? list : "Ok"));
+    if (stage == Stage::Objects) {
+        for (const QByteArray& reply : replies) {
+            server.enqueue(Reply::ok(reply));
+        }
+    }
+    server.enqueue(Reply::ok("Sem definições"));
+    server.enqueue(Reply::ok(stage == Stage::Media ? list : "Ok"));
+    if (stage == Stage::Media) {
+        for (const QByteArray& reply : replies) {
+            server.enqueue(Reply::raw(reply));
+        }
+    }
+}
 }  // namespace
+Q_DECLARE_METATYPE(Stage)
 
 class TestDownload : public QObject {
     Q_OBJECT
@@ -40,6 +87,14 @@ class TestDownload : public QObject {
     void failedWriteEndsDownload();
     void gaugeRange_data();
     void gaugeRange();
+    void hiddenOrControlNamesSkipped_data();
+    void hiddenOrControlNamesSkipped();
+    void longNames_data();
+    void longNames();
+    void replacesFileOfOtherCase_data();
+    void replacesFileOfOtherCase();
+    void stalePartialsRemoved_data();
+    void stalePartialsRemoved();
 };
 
 void TestDownload::selectionChecks() {
@@ -231,6 +286,239 @@ void TestDownload::gaugeRange() {
     f.mirror.download();
     QCOMPARE(f.form.gaugeMin, 0);
     QCOMPARE(f.form.gaugeMax, maximum);
+}
+
+void TestDownload::hiddenOrControlNamesSkipped_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<QByteArray>("listed");  // as the service lists it, Windows-1252
+    QTest::addColumn<bool>("written");
+    const struct {
+        const char* row;
+        QByteArray name;
+        bool written;
+    } names[] = {
+        {"terminal escape", "\x1b]0;sala\x07", false},
+        {"clear-screen escape", "\x1b[2Jsala", false},
+        {"tab inside", "sa\tla", false},
+        {"DEL", "sala\x7f", false},
+        {"C1 control", "sala\x81", false},
+        {"leading blank", " sala", false},
+        {"leading no-break space", "\xa0sala", false},
+        {"leading dot", ".sala", false},
+        {"blank inside", "a sala", true},
+        {"trailing blank", "sala ", true},
+        {"accented", "s\xe3o jo\xe3o", true},
+    };
+    for (const auto& name : names) {
+        QTest::addRow("script, %s", name.row) << Stage::Scripts << name.name << name.written;
+        QTest::addRow("media, %s", name.row)
+            << Stage::Media << QByteArray(name.name + ".png") << name.written;
+    }
+    QTest::newRow("script with an empty name") << Stage::Scripts << QByteArray() << false;
+}
+
+// A skipped name makes no request and writes nothing; the good name after it still comes.
+void TestDownload::hiddenOrControlNamesSkipped() {
+    QFETCH(Stage, stage);
+    QFETCH(QByteArray, listed);
+    QFETCH(bool, written);
+    MirrorFixture f;
+    const bool media = stage == Stage::Media;
+    const QByteArray good = media ? "boa.png" : "boa";
+    QList<QByteArray> replies;
+    if (written) {
+        replies << (media ? ::media("listado") : QByteArray("Ok\r\nlistado"));
+    }
+    replies << (media ? ::media("bom") : QByteArray("Ok\r\nbom"));
+    enqueueOneStage(f.server, stage, {listed, good}, replies);
+    f.mirror.download();
+
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
+    QCOMPARE(f.server.requests().size(), 4 + replies.size());
+    const QString extension = media ? QString() : QStringLiteral(".scp");
+    QStringList expected = {"Jogo.ini", QString::fromLatin1(good) + extension};
+    if (written) {
+        expected << fromWin1252(listed) + extension;
+        QCOMPARE(f.read(fromWin1252(listed) + extension), QByteArray("listado"));
+    }
+    QCOMPARE(entriesIn(f.advDir()), sorted(expected));
+    QCOMPARE(f.read(QString::fromLatin1(good) + extension), QByteArray("bom"));
+}
+
+void TestDownload::longNames_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("length");  // of the file name, in bytes
+    QTest::addColumn<bool>("written");
+    for (int length : {242, 248, 255}) {
+        QTest::addRow("script, %d bytes", length) << Stage::Scripts << length << true;
+        QTest::addRow("media, %d bytes", length) << Stage::Media << length << true;
+    }
+    // Longer than the folder takes: that one file is skipped and the next still comes.
+    QTest::newRow("media, 256 bytes") << Stage::Media << 256 << false;
+}
+
+void TestDownload::longNames() {
+    QFETCH(Stage, stage);
+    QFETCH(int, length);
+    QFETCH(bool, written);
+    MirrorFixture f;
+    const bool media = stage == Stage::Media;
+    const QByteArray stem(length - 4, media ? 'm' : 's');
+    const QByteArray listed = media ? stem + ".png" : stem;
+    const QString file = QString::fromLatin1(stem) + (media ? ".png" : ".scp");
+    const QByteArray next = media ? "z.png" : "z";
+    const QString nextFile = media ? "z.png" : "z.scp";
+    if (media) {
+        enqueueOneStage(f.server, stage, {listed, next}, {::media("longo"), ::media("curto")});
+    } else {
+        enqueueOneStage(f.server, stage, {listed, next}, {"Ok\r\nlongo", "Ok\r\ncurto"});
+    }
+    f.mirror.download();
+
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
+    QCOMPARE(f.form.gaugeSteps, written ? 2 : 1);
+    QCOMPARE(f.read(nextFile), QByteArray("curto"));
+    QStringList expected = {"Jogo.ini", nextFile};
+    if (written) {
+        expected << file;
+        QCOMPARE(f.read(file), QByteArray("longo"));
+    }
+    QCOMPARE(entriesIn(f.advDir()), sorted(expected));
+}
+
+void TestDownload::replacesFileOfOtherCase_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<QStringList>("existing");  // in the folder before, each "antigo " + name
+    QTest::addColumn<QStringList>("listed");    // by the service, each answered "novo " + name
+    QTest::addColumn<QString>("target");        // the file that holds the last one listed
+    QTest::newRow("script made on Windows")
+        << Stage::Scripts << QStringList{"ABERTURA.SCP"} << QStringList{"abertura"}
+        << QStringLiteral("ABERTURA.SCP");
+    QTest::newRow("script listed in capitals")
+        << Stage::Scripts << QStringList{"abertura.scp"} << QStringList{"ABERTURA"}
+        << QStringLiteral("abertura.scp");
+    QTest::newRow("same case") << Stage::Scripts << QStringList{"sala.scp"} << QStringList{"sala"}
+                               << QStringLiteral("sala.scp");
+    QTest::newRow("new script") << Stage::Scripts << QStringList{"porta.scp"} << QStringList{"Sala"}
+                                << QStringLiteral("Sala.scp");
+    QTest::newRow("accented name in other case") << Stage::Scripts << QStringList{"SÃO.SCP"}
+                                                 << QStringList{"são"} << QStringLiteral("SÃO.SCP");
+    QTest::newRow("object") << Stage::Objects << QStringList{"OBJ1.OBJ"} << QStringList{"obj1"}
+                            << QStringLiteral("OBJ1.OBJ");
+    QTest::newRow("picture") << Stage::Media << QStringList{"FOTO.PNG"} << QStringList{"foto.png"}
+                             << QStringLiteral("FOTO.PNG");
+    QTest::newRow("sound") << Stage::Media << QStringList{"Passos.Wav"} << QStringList{"PASSOS.WAV"}
+                           << QStringLiteral("Passos.Wav");
+    // Two files made on Linux: the one every listing takes is replaced, the other kept.
+    QTest::newRow("two already: the first in code-point order")
+        << Stage::Scripts << QStringList{"abertura.scp", "ABERTURA.SCP", "Abertura.scp"}
+        << QStringList{"abertura"} << QStringLiteral("ABERTURA.SCP");
+    QTest::newRow("listed twice in other case: one file")
+        << Stage::Scripts << QStringList{} << QStringList{"sala", "SALA"}
+        << QStringLiteral("sala.scp");
+    QTest::newRow("media listed twice in other case: one file")
+        << Stage::Media << QStringList{} << QStringList{"Foto.png", "FOTO.PNG"}
+        << QStringLiteral("Foto.png");
+}
+
+void TestDownload::replacesFileOfOtherCase() {
+    QFETCH(Stage, stage);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, target);
+    MirrorFixture f;
+    for (const QString& name : existing) {
+        f.put(name, "antigo " + name.toUtf8());
+    }
+    QList<QByteArray> names;
+    QList<QByteArray> replies;
+    for (const QString& name : listed) {
+        names << toWin1252(name);
+        const QByteArray content = "novo " + name.toUtf8();
+        replies << (stage == Stage::Media ? media(content) : "Ok\r\n" + content);
+    }
+    enqueueOneStage(f.server, stage, names, replies);
+    f.mirror.download();
+
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
+    QCOMPARE(f.read(target), "novo " + listed.last().toUtf8());
+    QStringList expected = existing;
+    if (!expected.contains(target)) {
+        expected << target;
+    }
+    expected << QStringLiteral("Jogo.ini");
+    QCOMPARE(entriesIn(f.advDir()), sorted(expected));
+    for (const QString& name : existing) {
+        if (name != target) {
+            QCOMPARE(f.read(name), "antigo " + name.toUtf8());
+        }
+    }
+}
+
+namespace {
+enum class Entry { File, Locked, Link, Folder };
+}
+Q_DECLARE_METATYPE(Entry)
+
+void TestDownload::stalePartialsRemoved_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<bool>("removed");
+    const QString stale = QStringLiteral(".integrador-0123456789abcdef.part");
+    QTest::newRow("left by a killed run") << stale << Entry::File << true;
+    QTest::newRow("being written by a running download") << stale << Entry::Locked << false;
+    QTest::newRow("a symbolic link of that name") << stale << Entry::Link << false;
+    QTest::newRow("a folder of that name") << stale << Entry::Folder << false;
+    QTest::newRow("capital hex digits")
+        << QStringLiteral(".integrador-0123456789ABCDEF.part") << Entry::File << false;
+    QTest::newRow("one digit short")
+        << QStringLiteral(".integrador-0123456789abcde.part") << Entry::File << false;
+    QTest::newRow("not hidden") << QStringLiteral("integrador-0123456789abcdef.part") << Entry::File
+                                << false;
+    QTest::newRow("more after it") << stale + QStringLiteral("~") << Entry::File << false;
+    QTest::newRow("another program's partial file")
+        << QStringLiteral(".foto.png.part") << Entry::File << false;
+}
+
+void TestDownload::stalePartialsRemoved() {
+    QFETCH(QString, name);
+    QFETCH(Entry, entry);
+    QFETCH(bool, removed);
+    MirrorFixture f;
+    f.put("alvo.bin", "alvo");
+    const QString path = f.advDir() + name;
+    int held = -1;
+    switch (entry) {
+        case Entry::File:
+            f.put(name, QByteArray(4096, 'x'));
+            break;
+        case Entry::Locked:
+            f.put(name, QByteArray(4096, 'x'));
+            held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            break;
+        case Entry::Link:
+            QVERIFY(QFile::link(QStringLiteral("alvo.bin"), path));
+            break;
+        case Entry::Folder:
+            QVERIFY(QDir(f.advDir()).mkdir(name));
+            break;
+    }
+    enqueueNoTexts(f.server);
+    f.server.enqueue(Reply::ok("Ok"));
+    f.mirror.download();
+    if (held >= 0) {
+        ::close(held);
+    }
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+    QCOMPARE(f.read("alvo.bin"), QByteArray("alvo"));
+    QStringList expected = {"Jogo.ini", "alvo.bin"};
+    if (!removed) {
+        expected << name;
+    }
+    QCOMPARE(entriesIn(f.advDir()), sorted(expected));
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

@@ -29,6 +29,8 @@ class TestUpload : public QObject {
     void mediaFiles();
     void gaugeRangeFromLocalTotal();
     void missingDefinitionsEndsUpload();
+    void caseTwinsSentOnce_data();
+    void caseTwinsSentOnce();
 };
 
 void TestUpload::selectionChecks_data() {
@@ -262,6 +264,41 @@ void TestUpload::missingDefinitionsEndsUpload() {
     QCOMPARE(f.form.status, QStringLiteral("Espelhando as definições..."));
     QCOMPARE(f.form.lamp(), Lamp::Lime);
     QVERIFY(f.form.gaugeVisible);
+}
+
+void TestUpload::caseTwinsSentOnce_data() {
+    QTest::addColumn<QStringList>("files");  // each holding its own name
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("script") << QStringList{"sala.scp", "SALA.SCP"} << QByteArray("&Scp=SALA")
+                            << QStringLiteral("SALA.SCP");
+    QTest::newRow("three scripts") << QStringList{"sala.scp", "Sala.scp", "SALA.scp"}
+                                   << QByteArray("&Scp=SALA") << QStringLiteral("SALA.scp");
+    QTest::newRow("object") << QStringList{"porta.obj", "Porta.OBJ"} << QByteArray("&Obj=Porta")
+                            << QStringLiteral("Porta.OBJ");
+    QTest::newRow("picture") << QStringList{"foto.png", "FOTO.png"} << QByteArray("&Arq=FOTO.png")
+                             << QStringLiteral("FOTO.png");
+}
+
+// Twins made on Linux go as one file, the one the count took, with its own content.
+void TestUpload::caseTwinsSentOnce() {
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, sent);
+    MirrorFixture f;
+    for (const QString& file : files) {
+        f.put(file, file.toLatin1());
+    }
+    f.server.enqueue(Reply::ok("Ok"));
+    f.server.enqueue(Reply::ok("Ok"));
+    f.mirror.upload();
+    const QList<ScriptedServer::Request> requests = f.server.requests();
+    QCOMPARE(requests.size(), 2);
+    const bool media = sent.endsWith(QStringLiteral(".png"));
+    const QByteArray& item = requests.at(media ? 1 : 0).bytes;
+    QVERIFY2(requestTarget(item).endsWith(kKeys + key), requestTarget(item).constData());
+    QCOMPARE(multipartTextValue(item), sent.toLatin1());
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
 }
 
 QTEST_GUILESS_MAIN(TestUpload)

@@ -1,6 +1,7 @@
 // The download when the disk refuses a file: a clear failure (or, for a media file, a skip),
 // the old file kept byte for byte, nothing partial left behind, and the next file or
 // download still working.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,10 @@ class TestDiskFaults : public QObject {
   private slots:
     void unwritableTarget_data();
     void unwritableTarget();
+    void failureText_data();
+    void failureText();
+    void plantedLinkReplaced_data();
+    void plantedLinkReplaced();
 };
 
 void TestDiskFaults::unwritableTarget_data() {
@@ -145,6 +150,124 @@ void TestDiskFaults::unwritableTarget() {
     QStringList after = filesIn(f.advDir());
     after.removeAll(QStringLiteral("outra.png"));
     QCOMPARE(after, before);
+}
+
+namespace {
+enum class Fault { FolderInPlace, MissingFolder, UnderAFile, NameTooLong, ReadOnlyFolder };
+}
+Q_DECLARE_METATYPE(Fault)
+
+void TestDiskFaults::failureText_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("text");  // %1: the file's path
+    QTest::newRow("folder in place")
+        << Fault::FolderInPlace
+        << QStringLiteral(
+               "Não foi possível gravar o arquivo \"%1\": não foi possível substituir "
+               "o arquivo: há uma pasta com esse nome");
+    QTest::newRow("adventure folder removed")
+        << Fault::MissingFolder
+        << QStringLiteral(
+               "Não foi possível gravar o arquivo \"%1\": não foi possível criar o "
+               "arquivo: a pasta não existe");
+    QTest::newRow("folder under a file")
+        << Fault::UnderAFile
+        << QStringLiteral(
+               "Não foi possível gravar o arquivo \"%1\": não foi possível criar o "
+               "arquivo: o caminho passa por um arquivo que não é pasta");
+    QTest::newRow("name longer than the folder takes")
+        << Fault::NameTooLong
+        << QStringLiteral(
+               "Não foi possível gravar o arquivo \"%1\": não foi possível substituir "
+               "o arquivo: nome longo demais");
+    QTest::newRow("read-only folder")
+        << Fault::ReadOnlyFolder
+        << QStringLiteral(
+               "Não foi possível gravar o arquivo \"%1\": não foi possível criar o "
+               "arquivo: permissão negada");
+}
+
+// The whole text of a script that can't be written, as the error box shows it.
+void TestDiskFaults::failureText() {
+    QFETCH(Fault, fault);
+    QFETCH(QString, text);
+    if (fault == Fault::ReadOnlyFolder && ::geteuid() == 0) {
+        QSKIP("permissions don't stop root; the other rows force the failure");
+    }
+    MirrorFixture f;
+    QByteArray script = "sala";
+    switch (fault) {
+        case Fault::FolderInPlace:
+            QVERIFY(QDir(f.advDir()).mkdir("sala.scp"));
+            break;
+        case Fault::MissingFolder:
+            QVERIFY(QDir(f.advDir()).removeRecursively());
+            break;
+        case Fault::UnderAFile:
+            f.put("arquivo", "não é pasta");
+            f.state.AdvDir = f.advDir() + "arquivo/";
+            break;
+        case Fault::NameTooLong:
+            script = QByteArray(252, 's');  // 256 bytes with ".scp"
+            break;
+        case Fault::ReadOnlyFolder:
+            QVERIFY(QFile::setPermissions(f.advDir(), QFile::ReadOwner | QFile::ExeOwner));
+            break;
+    }
+    f.server.enqueue(Reply::ok("Ok\r\n" + script));
+    f.server.enqueue(Reply::ok("Ok\r\nconteúdo"));
+    QString failure;
+    try {
+        f.mirror.download();
+    } catch (const Failure& e) {
+        failure = e.text();
+    }
+    QFile::setPermissions(f.advDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(failure, text.arg(f.advDir() + QString::fromLatin1(script) + ".scp"));
+}
+
+void TestDiskFaults::plantedLinkReplaced_data() {
+    QTest::addColumn<Item>("item");
+    QTest::newRow("script") << Item::Script;
+    QTest::newRow("definitions") << Item::Definitions;
+    QTest::newRow("picture") << Item::Media;
+}
+
+// A symbolic link where a file goes, pointing at a program of the user's: the link itself is
+// replaced by an ordinary file, and the program keeps its bytes and mode.
+void TestDiskFaults::plantedLinkReplaced() {
+    QFETCH(Item, item);
+    MirrorFixture f;
+    const QString program = f.appDir.filePath("programa");
+    {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+    const QString name = targetName(item);
+    QFile::remove(f.advDir() + name);
+    QVERIFY(QFile::link(program, f.advDir() + name));
+
+    enqueueDownload(f.server);
+    f.mirror.download();
+    QCOMPARE(f.form.status, QStringLiteral("Download completo."));
+
+    const QByteArray path = QFile::encodeName(f.advDir() + name);
+    struct stat written {};
+    QCOMPARE(::lstat(path.constData(), &written), 0);
+    QVERIFY(S_ISREG(written.st_mode));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(written.st_mode & 07777, 0666 & ~mask);
+    QVERIFY(!f.read(name).isEmpty());
+
+    struct stat kept {};
+    QCOMPARE(::stat(QFile::encodeName(program).constData(), &kept), 0);
+    QCOMPARE(kept.st_mode & 07777, mode_t(0755));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("#!/bin/sh\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDiskFaults)

@@ -1,9 +1,11 @@
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 #include "core/Failure.h"
@@ -267,17 +269,14 @@ void TestSettingsFile::rememberedAcrossRuns() {
 
 void TestSettingsFile::failedWriteKeepsOldFile_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("no room for the temporary name") << QStringLiteral("long name");
+    QTest::newRow("file size limit reached") << QStringLiteral("size limit");
     QTest::newRow("read-only folder") << QStringLiteral("read-only");
 }
 
 void TestSettingsFile::failedWriteKeepsOldFile() {
     QFETCH(QString, how);
-    QString path = path_;
-    if (how == QLatin1String("long name")) {
-        // The longest name the folder takes leaves no room for the temporary file's suffix.
-        path = dir_->filePath(QString(251, QLatin1Char('i')) + QStringLiteral(".ini"));
-    } else if (::geteuid() == 0) {
+    const QString path = path_;
+    if (how == QLatin1String("read-only") && ::geteuid() == 0) {
         QSKIP("a read-only folder doesn't stop the superuser");
     }
     const QByteArray old = "\r\n\r\nlog\r\nsegredo-1\r\n*\r\n";
@@ -289,10 +288,23 @@ void TestSettingsFile::failedWriteKeepsOldFile() {
     if (how == QLatin1String("read-only")) {
         QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
     }
+    // A limit on file size stops the superuser too: the new file's write fails with EFBIG.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto sizeSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (how == QLatin1String("size limit")) {
+        rlimit tight = before;
+        tight.rlim_cur = 8;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    }
     try {
         settings.endStep({QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")});
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, sizeSignal);
         QFAIL("the write did not fail");
     } catch (const Failure& failure) {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, sizeSignal);
         QVERIFY(!failure.text().contains(QStringLiteral("nova-senha-2")));
         QVERIFY(!failure.text().contains(QStringLiteral("segredo-1")));
     }

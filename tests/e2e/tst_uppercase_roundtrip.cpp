@@ -1,0 +1,112 @@
+// A folder made on Windows, every file name in capitals, uploaded to the stand-in and
+// downloaded back into the same folder: the same files, the same counts, no second file of
+// another letter case.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "adventure/LocalAdventure.h"
+#include "core/Files.h"
+#include "core/SharedState.h"
+#include "mirror/Mirror.h"
+#include "service/Account.h"
+#include "service/HttpClient.h"
+#include "service/ServiceAddress.h"
+#include "support/AdventureFolders.h"
+#include "support/FakeFrontEnd.h"
+#include "support/StandIn.h"
+
+namespace {
+
+// Texts with CR LF breaks, so what comes back is byte for byte what went.
+const QMap<QString, QByteArray> kFiles = {
+    {"CASTELO.INI", "[CASTELO]\r\nNOME=Castelo\r\n"},
+    {"ABERTURA.SCP", "VOCE ESTA NA ENTRADA.\r\n"},
+    {"SALA.SCP", "UMA SALA ESCURA.\r\nSAIDAS: NORTE\r\n"},
+    {"PORTA.OBJ", "UMA PORTA DE CARVALHO.\r\n"},
+    {"FUNDO.JPG", QByteArray("\xff\xd8\xff\xe0 jpg", 8)},
+    {"LOGO.PNG", QByteArray("\x89PNG\r\n\x1a\n\0 png", 13)},
+    {"PASSOS.WAV", "RIFF wav"},
+    {"CASTELO.EXE", "MZ programa"},
+};
+
+}  // namespace
+
+class TestUpperCaseRoundTrip : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sameFolderBack();
+
+  private:
+    StandIn server_;
+    QTemporaryDir appDir_;
+};
+
+void TestUpperCaseRoundTrip::initTestCase() {
+    QVERIFY2(server_.start(), qPrintable(server_.error()));
+    QVERIFY2(server_.addAccount("ana", "s3gredo", "Ana Maria", "ana@example.test"),
+             qPrintable(server_.error()));
+    QVERIFY2(server_.addAdventure("cast", "CASTELO", "ana"), qPrintable(server_.error()));
+    setSiteRoot(server_.siteRoot());
+}
+
+void TestUpperCaseRoundTrip::cleanupTestCase() {
+    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+}
+
+void TestUpperCaseRoundTrip::sameFolderBack() {
+    const QString folder = appDir_.path() + QStringLiteral("/CASTELO/");
+    QVERIFY(QDir().mkpath(folder));
+    for (auto it = kFiles.begin(); it != kFiles.end(); ++it) {
+        QFile file(folder + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(it.value()), it.value().size());
+    }
+
+    FakeFrontEnd form;
+    SharedState state;
+    state.AppDir = appDir_.path() + QLatin1Char('/');
+    HttpClient http;
+    form.login = "ana";
+    form.password = "s3gredo";
+    Account(form.ports(), state, http).logIn();
+    QCOMPARE(form.status, QStringLiteral("Seus dados e seus adventures integrados!"));
+    form.selectedRow = int(form.adventures.indexOf(QStringLiteral("CASTELO|cast")));
+    QVERIFY2(form.selectedRow >= 0, qPrintable(form.adventures.join(", ")));
+
+    LocalAdventure local(form.ports(), state);
+    local.chooseFolder(QStringLiteral("CASTELO"));
+    QCOMPARE(form.localName, QStringLiteral("CASTELO"));
+    local.countLocal();
+    const QHash<FileKind, QString> counts = form.localCounts;
+    QCOMPARE(counts[FileKind::Scripts], QStringLiteral("2"));
+    QCOMPARE(counts[FileKind::Objects], QStringLiteral("1"));
+    QCOMPARE(counts[FileKind::Pictures], QStringLiteral("2"));
+    QCOMPARE(counts[FileKind::Sounds], QStringLiteral("1"));
+
+    Mirror mirror(form.ports(), state, http);
+    mirror.selectServerAdventure();
+    mirror.upload();
+    QCOMPARE(form.status, QStringLiteral("Upload completo."));
+    // Media marks count only in lower case, so the service side counts the texts alone.
+    mirror.selectServerAdventure();
+    QCOMPARE(state.ServerTotal, 3);
+
+    form.gaugeSteps = 0;
+    mirror.download();
+    QCOMPARE(form.status, QStringLiteral("Download completo."));
+    QCOMPARE(form.gaugeSteps, state.LocalTotal + 1);
+
+    // The very same names, each whole, and nothing beside them.
+    QCOMPARE(filesIn(folder), QStringList(kFiles.keys()));
+    for (auto it = kFiles.begin(); it != kFiles.end(); ++it) {
+        QCOMPARE(readWholeFile(folder + it.key()), it.value());
+    }
+    local.countLocal();
+    QCOMPARE(form.localCounts, counts);
+}
+
+QTEST_GUILESS_MAIN(TestUpperCaseRoundTrip)
+#include "tst_uppercase_roundtrip.moc"
