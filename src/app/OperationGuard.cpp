@@ -10,15 +10,22 @@ bool OperationGuard::run(const std::function<void()>& operation) {
         return false;
     }
     std::optional<QString> failure;
-    busy_ = true;
-    try {
-        operation();
-    } catch (const Failure& error) {
-        failure = error.text();
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
+    {
+        // However the operation ends, even by something that is no exception class, the
+        // window takes clicks again; the error box then comes with the guard free.
+        busy_ = true;
+        const struct Release {
+            bool& busy;
+            ~Release() { busy = false; }
+        } release{busy_};
+        try {
+            operation();
+        } catch (const Failure& error) {
+            failure = error.text();
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
     }
-    busy_ = false;
     if (failure) {
         present(*failure);
     }

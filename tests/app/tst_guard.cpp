@@ -15,6 +15,7 @@ class TestGuard : public QObject {
     void listDoubleClickDuringARunningOperationIsIgnored();
     void failureTextGoesToTheErrorBox_data();
     void failureTextGoesToTheErrorBox();
+    void guardFreedByAnyWayOut();
     void settingsFailureAtStartStillOpensTheWindow();
     void settingsAreWrittenOnceAtTheEnd();
 };
@@ -80,6 +81,23 @@ void TestGuard::failureTextGoesToTheErrorBox() {
     QCOMPARE(fixture.form->currentPage(), Page::NewConta);
     QTest::mouseClick(fixture.child("btGen"), Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(fixture.form->currentPage(), Page::LoadAdv);
+}
+
+// Something that is no exception class passes through the guard, which must still let the
+// next handler run.
+void TestGuard::guardFreedByAnyWayOut() {
+    FormFixture fixture;
+    fixture.errors.clear();
+    bool thrown = false;
+    try {
+        fixture.form->runGuarded([] { throw 42; });
+    } catch (int) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    QVERIFY(fixture.errors.isEmpty());
+    QVERIFY(fixture.form->runGuarded([&] { fixture.form->showPage(Page::NewConta); }));
+    QCOMPARE(fixture.form->currentPage(), Page::NewConta);
 }
 
 void TestGuard::settingsFailureAtStartStillOpensTheWindow() {
