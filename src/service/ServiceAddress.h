@@ -20,7 +20,8 @@ struct SiteRootChoice {
     QString siteRoot;
     QString error;  // empty when fine
 };
-SiteRootChoice chooseSiteRoot(const QStringList& arguments, const std::optional<QString>& environment);
+SiteRootChoice chooseSiteRoot(const QStringList& arguments,
+                              const std::optional<QString>& environment);
 
 // A person's or an adventure's name as sent: every blank made "_".
 QString nameForWire(const QString& name);

@@ -6,7 +6,7 @@
 
 class TestTextLines : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void splitting_data();
     void splitting();
     void missingLineFails();
@@ -86,7 +86,12 @@ void TestTextLines::trimControl_data() {
     QTest::newRow("crlf") << QStringLiteral("Ok\r\n") << QStringLiteral("Ok");
     QTest::newRow("blanks and tabs") << QStringLiteral(" \tOk \x01") << QStringLiteral("Ok");
     QTest::newRow("inner kept") << QStringLiteral(" a b ") << QStringLiteral("a b");
-    QTest::newRow("above 32 kept") << QStringLiteral("\x7F" "a\xA0") << QStringLiteral("\x7F" "a\xA0");
+    QTest::newRow("above 32 kept") << QStringLiteral(
+                                          "\x7F"
+                                          "a\xA0")
+                                   << QStringLiteral(
+                                          "\x7F"
+                                          "a\xA0");
     QTest::newRow("only blanks") << QStringLiteral("  \r\n") << QString();
 }
 
