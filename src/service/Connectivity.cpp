@@ -1,9 +1,11 @@
 #include "service/Connectivity.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
 #include <QUrl>
 
+#include "service/IpLiteral.h"
 #include "service/ServiceAddress.h"
 
 namespace {
@@ -19,24 +21,23 @@ bool serviceIsLocal() {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
         return true;
     }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isLoopbackLiteral(host);
 }
 
 bool someInterfaceIsUp() {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& interface : interfaces) {
-        const auto flags = interface.flags();
-        if (flags.testFlag(QNetworkInterface::IsLoopBack) ||
-            !flags.testFlag(QNetworkInterface::IsUp) ||
-            !flags.testFlag(QNetworkInterface::IsRunning)) {
-            continue;
-        }
-        if (!interface.addressEntries().isEmpty()) {
-            return true;
-        }
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0) {
+        return false;
     }
-    return false;
+    bool up = false;
+    for (const ifaddrs* entry = interfaces; entry && !up; entry = entry->ifa_next) {
+        const unsigned flags = entry->ifa_flags;
+        const sa_family_t family = entry->ifa_addr ? entry->ifa_addr->sa_family : AF_UNSPEC;
+        up = !(flags & IFF_LOOPBACK) && (flags & IFF_UP) && (flags & IFF_RUNNING) &&
+             (family == AF_INET || family == AF_INET6);
+    }
+    freeifaddrs(interfaces);
+    return up;
 }
 
 }  // namespace

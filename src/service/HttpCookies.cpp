@@ -1,17 +1,11 @@
 #include "service/HttpCookies.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QStringList>
 
-namespace {
+#include "service/IpLiteral.h"
 
-bool isIpAddress(const QString& host) {
-    const QString bare = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))
-                             ? host.mid(1).chopped(1)
-                             : host;
-    return !QHostAddress(bare).isNull();
-}
+namespace {
 
 // A domain no site may claim, recognisable without a list of suffixes: a single label
 // ("com", "localhost") or a generic second level under a two-letter country ("com.br").
@@ -29,7 +23,7 @@ bool isPublicSuffix(const QString& domain) {
 // RFC 6265 5.1.3; both in lower case.
 bool domainMatches(const QString& host, const QString& domain) {
     return host == domain ||
-           (host.endsWith(QLatin1Char('.') + domain) && !domain.isEmpty() && !isIpAddress(host));
+           (host.endsWith(QLatin1Char('.') + domain) && !domain.isEmpty() && !isIpLiteral(host));
 }
 
 // RFC 6265 5.1.4: the same path, or one under it.
@@ -50,54 +44,41 @@ QString defaultPath(const QByteArray& requestPath) {
     return QString::fromLatin1(requestPath.left(slash));
 }
 
-// A control character in a name or value would reach the Cookie header as it came.
-bool hasControl(const QByteArray& bytes) {
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7f) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void HttpCookies::store(const QByteArray& headerValue, const QByteArray& host,
                         const QByteArray& path) {
     const QString hostText = QString::fromLatin1(host).toLower();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (QNetworkCookie cookie : QNetworkCookie::parseCookies(headerValue)) {
-        if (cookie.name().isEmpty() ||
-            cookie.name().size() + cookie.value().size() > kMaxCookieBytes ||
-            hasControl(cookie.name()) || hasControl(cookie.value())) {
-            continue;
-        }
-        Stored stored;
-        QString domain = cookie.domain().toLower();
-        if (domain.startsWith(QLatin1Char('.'))) {
-            domain.remove(0, 1);
-        }
-        if (domain.isEmpty() || (domain == hostText && isPublicSuffix(domain))) {
-            stored.hostOnly = true;
-            domain = hostText;
-        } else if (isPublicSuffix(domain) || !domainMatches(hostText, domain)) {
-            continue;
-        }
-        cookie.setDomain(domain);
-        if (!cookie.path().startsWith(QLatin1Char('/'))) {
-            cookie.setPath(defaultPath(path));
-        }
-        stored.cookie = cookie;
-        cookies_.removeIf([&](const Stored& old) { return old.cookie.hasSameIdentifier(cookie); });
-        // An expiry in the past is how a server deletes a cookie.
-        if (!cookie.isSessionCookie() && cookie.expirationDate() <= now) {
-            continue;
-        }
-        cookies_.append(stored);
-        if (cookies_.size() > kMaxCookies) {
-            cookies_.removeFirst();
-        }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::optional<SetCookie> parsed = parseSetCookie(headerValue, now);
+    if (!parsed || parsed->name.size() + parsed->value.size() > kMaxCookieBytes) {
+        return;
+    }
+    SetCookie& cookie = *parsed;
+    Stored stored;
+    QString domain = cookie.domain;
+    if (domain.isEmpty() || (domain == hostText && isPublicSuffix(domain))) {
+        stored.hostOnly = true;
+        domain = hostText;
+    } else if (isPublicSuffix(domain) || !domainMatches(hostText, domain)) {
+        return;
+    }
+    cookie.domain = domain;
+    if (!cookie.path.startsWith(QLatin1Char('/'))) {
+        cookie.path = defaultPath(path);
+    }
+    cookies_.removeIf([&](const Stored& old) {
+        return old.cookie.name == cookie.name && old.cookie.domain == cookie.domain &&
+               old.cookie.path == cookie.path;
+    });
+    // An expiry in the past is how a server deletes a cookie.
+    if (cookie.expiry && *cookie.expiry <= now) {
+        return;
+    }
+    stored.cookie = std::move(cookie);
+    cookies_.append(std::move(stored));
+    if (cookies_.size() > kMaxCookies) {
+        cookies_.removeFirst();
     }
 }
 
@@ -106,16 +87,16 @@ QByteArray HttpCookies::headerFor(const QByteArray& host, const QByteArray& path
     const QString pathText = QString::fromLatin1(path);
     QByteArray header;
     for (const Stored& stored : cookies_) {
-        const QNetworkCookie& cookie = stored.cookie;
-        const bool hostApplies = stored.hostOnly ? hostText == cookie.domain()
-                                                 : domainMatches(hostText, cookie.domain());
-        if (cookie.isSecure() || !hostApplies || !pathMatches(pathText, cookie.path())) {
+        const SetCookie& cookie = stored.cookie;
+        const bool hostApplies =
+            stored.hostOnly ? hostText == cookie.domain : domainMatches(hostText, cookie.domain);
+        if (cookie.secure || !hostApplies || !pathMatches(pathText, cookie.path)) {
             continue;
         }
         if (!header.isEmpty()) {
             header += "; ";
         }
-        header += cookie.name() + '=' + cookie.value();
+        header += cookie.name + '=' + cookie.value;
     }
     return header;
 }

@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkCookie>
+
+#include "service/SetCookie.h"
 
 // The client's cookies, kept in memory for the run and never written to disk. They follow
 // RFC 6265: a cookie without a domain goes back to its host alone, one with a domain to that
@@ -26,7 +27,7 @@ class HttpCookies {
 
   private:
     struct Stored {
-        QNetworkCookie cookie;  // its domain bare and in lower case
+        SetCookie cookie;  // its domain bare and in lower case, its path absolute
         bool hostOnly = false;
     };
     QList<Stored> cookies_;

@@ -50,6 +50,14 @@ void TestHttpCookies::cookieHeader_data() {
     QTest::newRow("expiry in the past deletes")
         << QByteArrayList{"a=1; Path=/", "a=x; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT"}
         << site << site << QByteArray("/") << QByteArray() << 0;
+    QTest::newRow("Max-Age 0 deletes") << QByteArrayList{"a=1; Path=/", "a=x; Path=/; Max-Age=0"}
+                                       << site << site << QByteArray("/") << QByteArray() << 0;
+    QTest::newRow("Max-Age in the future wins over an expiry in the past")
+        << QByteArrayList{"a=1; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=3600"}
+        << site << site << QByteArray("/") << QByteArray("a=1") << 1;
+    QTest::newRow("a value without a name is not stored")
+        << QByteArrayList{"=1; Path=/", "b=2; Path=/"} << site << site << QByteArray("/")
+        << QByteArray("b=2") << 1;
     QTest::newRow("host compared without case")
         << QByteArrayList{"a=1; Path=/"} << QByteArray("Trevanda.Example") << site
         << QByteArray("/") << QByteArray("a=1") << 1;
