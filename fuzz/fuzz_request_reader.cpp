@@ -97,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     }
     client.join();
+    // The harness's own end: left open, it runs the process out of descriptors after
+    // the limit's worth of inputs.
+    ::close(ends[1]);
     // Bodies kept in files are gone with the request.
     check(std::filesystem::is_empty(tempDir()));
     return 0;
