@@ -170,18 +170,18 @@ class Link : public std::enable_shared_from_this<Link> {
             if (closed_) {
                 co_return;
             }
-            const auto now = Clock::now();
-            if (ec == net::error::eof) {
-                d.queue.push_back(
-                    Chunk{nullptr, 0, 0, std::max(now, d.notBefore) + settings_.delay});
-                d.arrived.cancel();
-                co_return;
-            }
-            if (ec) {
+            if (ec && ec != net::error::eof) {
                 close();
                 co_return;
             }
-            lastActivity_ = now;
+            // What is on its way keeps the connection busy until it is due.
+            const auto due = std::max(Clock::now(), d.notBefore) + settings_.delay;
+            lastActivity_ = std::max(lastActivity_, due);
+            if (ec) {
+                d.queue.push_back(Chunk{nullptr, 0, 0, due});
+                d.arrived.cancel();
+                co_return;
+            }
             if (n < held / 2) {
                 auto exact = std::make_unique_for_overwrite<char[]>(n);
                 std::memcpy(exact.get(), bytes.get(), n);
@@ -189,8 +189,7 @@ class Link : public std::enable_shared_from_this<Link> {
                 held = n;
             }
             d.held += held;
-            d.queue.push_back(
-                Chunk{std::move(bytes), n, held, std::max(now, d.notBefore) + settings_.delay});
+            d.queue.push_back(Chunk{std::move(bytes), n, held, due});
             d.arrived.cancel();
         }
     }
@@ -236,7 +235,7 @@ class Link : public std::enable_shared_from_this<Link> {
                 close();
                 co_return;
             }
-            lastActivity_ = Clock::now();
+            lastActivity_ = std::max(lastActivity_, Clock::now());
             d.carried += n;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 d.held -= d.queue.front().held;
