@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "core/Win1252.h"
+#include "common/Win1252.h"
 
 namespace {
 // Command-line text is the locale's (UTF-8); the service keeps Windows-1252 bytes.

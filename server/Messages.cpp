@@ -1,6 +1,6 @@
 #include "Messages.h"
 
-#include "core/Win1252.h"
+#include "common/Win1252.h"
 
 std::string win1252(std::string_view utf8) {
     return toWin1252(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "OpenFile.h"
-#include "core/FdIo.h"
+#include "common/FdIo.h"
 
 namespace fs = std::filesystem;
 

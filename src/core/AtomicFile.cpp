@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/FdIo.h"
+#include "common/FdIo.h"
 #include "core/FlushBatch.h"
 #include "core/SystemErrorText.h"
 

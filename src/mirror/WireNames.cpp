@@ -1,6 +1,6 @@
 #include "mirror/WireNames.h"
 
-#include "core/Win1252.h"
+#include "common/Win1252.h"
 
 QStringList wireNameProblems(const QString& name) {
     QStringList problems;

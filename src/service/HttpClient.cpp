@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
-#include "core/Win1252.h"
 #include "service/HttpCookies.h"
 #include "service/HttpPace.h"
 #include "service/HttpWire.h"

@@ -1,7 +1,7 @@
 #include "service/HttpWire.h"
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
-#include "core/Win1252.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
-#include "core/Win1252.h"
 
 namespace {
 

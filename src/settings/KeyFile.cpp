@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/FdIo.h"
 #include "core/Failure.h"
-#include "core/FdIo.h"
 
 static_assert(SecretKey::size == crypto_secretbox_KEYBYTES);
 

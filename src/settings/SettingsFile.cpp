@@ -2,10 +2,10 @@
 
 #include <QFileInfo>
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
 #include "core/Files.h"
 #include "core/TextLines.h"
-#include "core/Win1252.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "adventure/LocalAdventure.h"
 #include "core/SharedState.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 
 namespace {
 
@@ -255,11 +256,12 @@ void TestLocalAdventure::countAfterFolderRemoved() {
 
 void TestLocalAdventure::countWithoutChoiceNeverListsWorkingFolder() {
     make(appDir_, {"1.scp", "2.obj", "3.png", "4.wav", "A/A.ini"});
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(appDir_));
-    choose(QStringLiteral("nada"));  // an invalid choice empties AdvDir
-    adventure_->countLocal();
-    QDir::setCurrent(before);
+    {
+        ScopedProcessSettings settings;
+        QVERIFY(settings.setCurrentFolder(appDir_));
+        choose(QStringLiteral("nada"));  // an invalid choice empties AdvDir
+        adventure_->countLocal();
+    }
     verifyCounts({0, 0, 0, 0});
     QVERIFY(ListFiles(QStringLiteral("*.scp")).isEmpty());
 }

@@ -1,9 +1,9 @@
 #include <QLocale>
 #include <QTest>
 
-#include "FormFixture.h"
 #include "app/AdventureList.h"
-#include "service/ServiceAddress.h"
+#include "support/FormFixture.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
 // The service adventure list Advs: its name order and the mouse buttons it answers.
@@ -11,20 +11,18 @@ class TestAdventureList : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanup();
     void nameOrder_data();
     void nameOrder();
     void onlyTheLeftButtonSelects_data();
     void onlyTheLeftButtonSelects();
+
+  private:
+    ScopedProcessSettings settings_;
 };
 
 void TestAdventureList::initTestCase() {
     // The order follows the user's locale: fix a Portuguese one.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-}
-
-void TestAdventureList::cleanup() {
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
 void TestAdventureList::nameOrder_data() {
@@ -72,7 +70,8 @@ void TestAdventureList::onlyTheLeftButtonSelects() {
     for (int i = 0; i < 3; ++i) {
         server.enqueue(ScriptedServer::Reply::ok("Ok\r\num\r\n"));
     }
-    setSiteRoot(server.root());
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(server.root());
     FormFixture fixture;
     fixture.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));

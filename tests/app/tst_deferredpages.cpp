@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <span>
 
-#include "FormFixture.h"
 #include "app/AdventureList.h"
 #include "app/ButtonFace.h"
 #include "core/Files.h"
+#include "support/FormFixture.h"
 
 // The window as the program starts it: its own controls and the opening page at once, every
 // other page after the first paint or as soon as something needs one of its controls.

@@ -5,12 +5,12 @@
 #include <QTest>
 
 #include "app/FolderList.h"
+#include "support/ScopedProcessSettings.h"
 
 // The local folder list: its items, moving into a folder, and which selections are reported.
 class TestFolderList : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void listsRootPathAndSortedSubfolders();
@@ -24,18 +24,15 @@ class TestFolderList : public QObject {
     QStringList items(const FolderList& list) const;
     QPoint centreOf(FolderList& list, const QString& text) const;
 
-    QString startFolder_;
+    std::unique_ptr<ScopedProcessSettings> settings_;
     std::unique_ptr<QTemporaryDir> dir_;
     QString root_;
 };
 
-void TestFolderList::initTestCase() {
-    // Subfolders sort in the user's locale: fix a Portuguese one.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-}
-
 void TestFolderList::init() {
-    startFolder_ = QDir::currentPath();
+    settings_ = std::make_unique<ScopedProcessSettings>();
+    // Subfolders sort in the user's locale: fix a Portuguese one.
+    settings_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     dir_ = std::make_unique<QTemporaryDir>();
     root_ = QDir(dir_->path()).canonicalPath();
     QDir root(root_);
@@ -44,11 +41,11 @@ void TestFolderList::init() {
     }
     QFile plain(root.filePath(QStringLiteral("arquivo.ini")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
-    QVERIFY(QDir::setCurrent(root_));
+    QVERIFY(settings_->setCurrentFolder(root_));
 }
 
 void TestFolderList::cleanup() {
-    QDir::setCurrent(startFolder_);
+    settings_.reset();
     dir_.reset();
 }
 

@@ -3,9 +3,9 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "FormFixture.h"
 #include "app/AdventureList.h"
 #include "core/Failure.h"
+#include "support/FormFixture.h"
 
 // One operation at a time, failures to the error box, and the start and end steps.
 class TestGuard : public QObject {

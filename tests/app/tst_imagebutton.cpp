@@ -2,7 +2,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "FormFixture.h"
+#include "support/FormFixture.h"
 
 // The image buttons: mouse event order, faces and captions.
 class TestImageButton : public QObject {

@@ -1,10 +1,10 @@
 #include <QLabel>
 #include <QTest>
 
-#include "FormFixture.h"
 #include "app/AdventureList.h"
 #include "app/Gauge.h"
 #include "app/Lamp.h"
+#include "support/FormFixture.h"
 
 // The lamp, the gauge, the status line and the sorted adventure list.
 class TestIndicators : public QObject {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/ShellOpen.h"
+#include "support/ScopedProcessSettings.h"
 
 // Starting a local program: directly, in the working folder, never through a command line.
 class TestShellOpen : public QObject {
@@ -27,10 +28,11 @@ void TestShellOpen::startsTheProgramInTheWorkingFolder() {
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("trabalho"))));
-    openWithShell(program, QString());
-    QDir::setCurrent(before);
+    {
+        ScopedProcessSettings settings;
+        QVERIFY(settings.setCurrentFolder(root.filePath(QStringLiteral("trabalho"))));
+        openWithShell(program, QString());
+    }
 
     const QString startedPath = root.filePath(QStringLiteral("jogo/iniciado.txt"));
     auto written = [&] {

@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "FormFixture.h"
 #include "app/TypeStyles.h"
+#include "support/FormFixture.h"
 
 // The status line Msg is one line: a text with line breaks shows its first line where a
 // one-line text shows, and nothing below it.

@@ -4,9 +4,9 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "FormFixture.h"
 #include "app/Lamp.h"
-#include "service/ServiceAddress.h"
+#include "support/FormFixture.h"
+#include "support/ScopedProcessSettings.h"
 
 // Navigation between pages, the window drag and the close button.
 class TestWindow : public QObject {
@@ -63,7 +63,8 @@ void TestWindow::navigation() {
 void TestWindow::adventureListBeforeLoginShowsLoginPageWithoutRequest() {
     QTcpServer service;
     QVERIFY(service.listen(QHostAddress::LocalHost, 0));
-    setSiteRoot(QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort()));
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort()));
     FormFixture fixture;
     LampWidget* led = fixture.child<LampWidget>("Led");
     const QColor atRest = led->colour();

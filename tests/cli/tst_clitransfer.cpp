@@ -8,11 +8,11 @@
 #include "core/SharedState.h"
 #include "mirror/Mirror.h"
 #include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
 #include "support/CliProcess.h"
 #include "support/FakeFrontEnd.h"
 #include "support/RequestBytes.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;
@@ -83,6 +83,7 @@ class TestCliTransfer : public QObject {
     Mirror windowMirror(const QString& folder);
     QString folder(const QString& name) const { return velmora_->path() + '/' + name + '/'; }
 
+    std::unique_ptr<ScopedProcessSettings> settings_;
     std::unique_ptr<ScriptedServer> server_;
     std::unique_ptr<QTemporaryDir> velmora_;
     std::unique_ptr<CliProcess> cli_;
@@ -93,7 +94,8 @@ class TestCliTransfer : public QObject {
 
 void TestCliTransfer::init() {
     server_ = std::make_unique<ScriptedServer>();
-    setSiteRoot(server_->root());
+    settings_ = std::make_unique<ScopedProcessSettings>();
+    settings_->setSiteRoot(server_->root());
     velmora_ = std::make_unique<QTemporaryDir>();
     cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
     cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
@@ -111,7 +113,7 @@ void TestCliTransfer::cleanup() {
     cli_.reset();
     server_.reset();
     velmora_.reset();
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.reset();
 }
 
 Mirror TestCliTransfer::windowMirror(const QString& name) {

@@ -1,8 +1,8 @@
 #include <QTest>
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
 #include "core/TextLines.h"
-#include "core/Win1252.h"
 
 class TestTextLines : public QObject {
     Q_OBJECT

@@ -9,9 +9,9 @@
 #include "mirror/Mirror.h"
 #include "service/Account.h"
 #include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
 // Upload a local adventure to the stand-in and download it into a second folder.
@@ -19,7 +19,6 @@ class TestMirrorRoundTrip : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanupTestCase();
     void roundTrip_data();
     void roundTrip();
 
@@ -29,17 +28,14 @@ class TestMirrorRoundTrip : public QObject {
 
     StandIn server_;
     QTemporaryDir appDir_;
+    ScopedProcessSettings settings_;
 };
 
 void TestMirrorRoundTrip::initTestCase() {
     QVERIFY2(server_.start(), qPrintable(server_.error()));
     QVERIFY2(server_.addAccount("ana", "s3gredo", "Ana Maria", "ana@example.test"),
              qPrintable(server_.error()));
-    setSiteRoot(server_.siteRoot());
-}
-
-void TestMirrorRoundTrip::cleanupTestCase() {
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.setSiteRoot(server_.siteRoot());
 }
 
 void TestMirrorRoundTrip::logIn(FakeFrontEnd& form, SharedState& state, HttpClient& http) {

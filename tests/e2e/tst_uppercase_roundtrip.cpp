@@ -11,9 +11,9 @@
 #include "mirror/Mirror.h"
 #include "service/Account.h"
 #include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
 namespace {
@@ -36,12 +36,12 @@ class TestUpperCaseRoundTrip : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanupTestCase();
     void sameFolderBack();
 
   private:
     StandIn server_;
     QTemporaryDir appDir_;
+    ScopedProcessSettings settings_;
 };
 
 void TestUpperCaseRoundTrip::initTestCase() {
@@ -49,11 +49,7 @@ void TestUpperCaseRoundTrip::initTestCase() {
     QVERIFY2(server_.addAccount("ana", "s3gredo", "Ana Maria", "ana@example.test"),
              qPrintable(server_.error()));
     QVERIFY2(server_.addAdventure("cast", "CASTELO", "ana"), qPrintable(server_.error()));
-    setSiteRoot(server_.siteRoot());
-}
-
-void TestUpperCaseRoundTrip::cleanupTestCase() {
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.setSiteRoot(server_.siteRoot());
 }
 
 void TestUpperCaseRoundTrip::sameFolderBack() {

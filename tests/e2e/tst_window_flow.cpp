@@ -6,17 +6,16 @@
 #include <QtTest>
 
 #include "app/FolderList.h"
-#include "app/FormFixture.h"
 #include "core/TextLines.h"
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
+#include "support/FormFixture.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
 class TestWindowFlow : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanupTestCase();
     void accountAdventureAndCounts();
 
   private:
@@ -25,18 +24,13 @@ class TestWindowFlow : public QObject {
     static void chooseFolder(FormFixture& f, const QString& name);
 
     StandIn server_;
-    QString startFolder_;
+    // The window's folder choices move the working folder.
+    ScopedProcessSettings settings_;
 };
 
 void TestWindowFlow::initTestCase() {
     QVERIFY2(server_.start(), qPrintable(server_.error()));
-    setSiteRoot(server_.siteRoot());
-    startFolder_ = QDir::currentPath();
-}
-
-void TestWindowFlow::cleanupTestCase() {
-    QDir::setCurrent(startFolder_);
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.setSiteRoot(server_.siteRoot());
 }
 
 void TestWindowFlow::type(FormFixture& f, const char* edit, const QString& text) {

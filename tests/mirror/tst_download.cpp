@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
-#include "core/Win1252.h"
 #include "support/AdventureFolders.h"
 #include "support/MirrorFixture.h"
 #include "support/RequestBytes.h"

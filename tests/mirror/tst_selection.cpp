@@ -2,7 +2,6 @@
 #include <QtTest>
 
 #include "core/Failure.h"
-#include "service/Connectivity.h"
 #include "support/MirrorFixture.h"
 #include "support/RequestBytes.h"
 
@@ -20,7 +19,6 @@ void select(MirrorFixture& f, const QString& line) {
 class TestSelection : public QObject {
     Q_OBJECT
   private slots:
-    void cleanup() { setConnectivityCheck({}); }
     void counts_data();
     void counts();
     void requestsUseTheSplitPrefix();
@@ -153,7 +151,7 @@ void TestSelection::noConnectionForTheFileList() {
     select(f, "Castelo|cast");
     f.server.enqueue(Reply::ok("Ok\r\na"));
     f.server.enqueue(Reply::ok("Ok"));
-    setConnectivityCheck([] { return false; });
+    f.settings.setConnected(false);
     f.mirror.selectServerAdventure();
     QCOMPARE(f.server.requests().size(), 2);
     QCOMPARE(f.form.serverCounts[FileKind::Pictures], QStringLiteral("0"));

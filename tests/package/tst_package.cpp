@@ -201,7 +201,7 @@ void TestPackage::dependencies_data() {
                                 << QStringList{"libsqlite3-0", "trevanda-server"};
     QTest::newRow("trevanda-server")
         << "trevanda-server" << QStringList{"libc6", "libqt6core6", "libsodium23", "libsqlite3-0"}
-        << QStringList{"libqt6gui6", "libqt6widgets6", "integrador"};
+        << QStringList{"libqt6gui6", "libqt6widgets6", "libqt6network6", "integrador"};
 }
 
 void TestPackage::dependencies() {

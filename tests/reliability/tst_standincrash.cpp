@@ -15,6 +15,7 @@
 #include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
 namespace {
@@ -57,6 +58,7 @@ class TestStandInCrash : public QObject {
 void TestStandInCrash::killedMidUpload() {
     StandIn server;
     QTemporaryDir appDir;
+    ScopedProcessSettings settings;
     QVERIFY2(server.start(), qPrintable(server.error()));
     QVERIFY2(server.addAccount(kLogin, kPassword, "Ana", "ana@example.test"),
              qPrintable(server.error()));
@@ -68,7 +70,7 @@ void TestStandInCrash::killedMidUpload() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(scriptText(i));
     }
-    setSiteRoot(server.siteRoot());
+    settings.setSiteRoot(server.siteRoot());
 
     FakeFrontEnd form;
     SharedState state;
@@ -126,7 +128,7 @@ void TestStandInCrash::killedMidUpload() {
 
     // Started again on the same data.
     QVERIFY2(server.start(), qPrintable(server.error()));
-    setSiteRoot(server.siteRoot());
+    settings.setSiteRoot(server.siteRoot());
     HttpClient http;
     const QStringList listed = splitLines(replyText(fetch(http, "velLsScp.php")));
     QVERIFY(!listed.isEmpty());
@@ -150,7 +152,6 @@ void TestStandInCrash::killedMidUpload() {
     mirror.upload();
     QCOMPARE(form.status, QStringLiteral("Upload completo."));
     QCOMPARE(splitLines(replyText(fetch(http, "velLsScp.php"))).size(), kScripts + 1);
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
 }
 
 QTEST_GUILESS_MAIN(TestStandInCrash)

@@ -22,9 +22,9 @@
 #include "mirror/Mirror.h"
 #include "reliability/RoundTripAdventure.h"
 #include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
 namespace {
@@ -216,13 +216,13 @@ class TestStandInLoad : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanupTestCase();
     void eightClientsRoundTrip_data();
     void eightClientsRoundTrip();
 
   private:
     StandIn server_;
     QTemporaryDir appDir_;
+    ScopedProcessSettings settings_;
 };
 
 void TestStandInLoad::initTestCase() {
@@ -241,11 +241,7 @@ void TestStandInLoad::initTestCase() {
         QVERIFY(makeEmptyAdventure(appDir_.path(), nameOf(i) + QStringLiteral("Copia")));
     }
     // Set once, before any client thread reads it.
-    setSiteRoot(server_.siteRoot());
-}
-
-void TestStandInLoad::cleanupTestCase() {
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.setSiteRoot(server_.siteRoot());
 }
 
 void TestStandInLoad::eightClientsRoundTrip_data() {

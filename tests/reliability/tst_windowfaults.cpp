@@ -2,11 +2,11 @@
 // keeps its files whole, and the next click on the same button runs a whole download.
 #include <QtTest>
 
-#include "app/FormFixture.h"
 #include "core/Files.h"
 #include "reliability/Faults.h"
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
+#include "support/FormFixture.h"
+#include "support/ScopedProcessSettings.h"
 
 using Reply = ScriptedServer::Reply;
 Q_DECLARE_METATYPE(faults::Maker)
@@ -29,7 +29,8 @@ void TestWindowFaults::downloadBreaksThenWorks() {
     QFETCH(faults::Maker, fault);
     QFETCH(QString, message);
     ScriptedServer server;
-    setSiteRoot(server.root());
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(server.root());
     FormFixture fixture;
     TForm1& form = *fixture.form;
     QVERIFY(makeEmptyAdventure(fixture.dir.path(), "Jogo"));
@@ -59,7 +60,6 @@ void TestWindowFaults::downloadBreaksThenWorks() {
     QCOMPARE(fixture.errors.size(), 1);
     QCOMPARE(readWholeFile(state.AdvDir + "porta.scp"), QByteArray("porta inteira"));
     QCOMPARE(filesIn(state.AdvDir), QStringList({"Jogo.ini", "porta.scp", "sala.scp"}));
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
 }
 
 QTEST_MAIN(TestWindowFaults)

@@ -1,8 +1,9 @@
 // The stand-in service as the program meets it: the real binary, real sockets.
-#include "StandInProcess.h"
+#include "RawHttp.h"
 
-#include <QTemporaryDir>
 #include <QTest>
+
+#include "support/StandIn.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ QByteArray everyByte() {
 class TestStandIn : public QObject {
     Q_OBJECT
 
-    QTemporaryDir data_;
-    StandInProcess server_;
+    StandIn server_;
 
     RawReply get(const QByteArray& target) { return exchange(server_.port(), getRequest(target)); }
     RawReply post(const QByteArray& target, const QByteArray& body) {
@@ -63,8 +63,7 @@ class TestStandIn : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(data_.isValid());
-        QVERIFY(server_.start(data_.path()));
+        QVERIFY(server_.start());
 
         // ana through the service, bia through the admin option
         const RawReply created =
@@ -72,12 +71,11 @@ class TestStandIn : public QObject {
                 "&Email=ana@x.pt&Nome=Ana_Concei\xe7\xe3o");
         QCOMPARE(created.status, 200);
         QVERIFY(created.body.startsWith("Conta criada"));
-        QCOMPARE(runAdmin({"--data", data_.path(), "--add-account", "bia", "--name", "Bia Lima",
-                           "--email", "bia@x"},
-                          "outra"),
+        QCOMPARE(server_.admin({"--add-account", "bia", "--name", "Bia Lima", "--email", "bia@x"},
+                               "outra"),
                  0);
-        QCOMPARE(runAdmin({"--data", data_.path(), "--add-adventure", "bia1", "--adventure-name",
-                           "Da Bia", "--owner", "bia"}),
+        QCOMPARE(server_.admin(
+                     {"--add-adventure", "bia1", "--adventure-name", "Da Bia", "--owner", "bia"}),
                  0);
     }
 
@@ -565,8 +563,8 @@ class TestStandIn : public QObject {
         QVERIFY(vip.headers.value("content-type").startsWith("text/html"));
 
         // a name that would be markup shows as text
-        QCOMPARE(runAdmin({"--data", data_.path(), "--add-adventure", "tag", "--adventure-name",
-                           "<b>&x", "--owner", "ana"}),
+        QCOMPARE(server_.admin(
+                     {"--add-adventure", "tag", "--adventure-name", "<b>&x", "--owner", "ana"}),
                  0);
         const QByteArray idx =
             crlfLines(get(kRoot + "velLog.php?Login=ana&Senha=" + kPassword).body).value(4);
@@ -582,34 +580,32 @@ class TestStandIn : public QObject {
     }
 
     void adminIsIdempotent() {
-        const QStringList add = {"--data", data_.path(), "--add-account", "bia",
-                                 "--name", "X",          "--email",       "y"};
-        QCOMPARE(runAdmin(add, "mudada"), 0);
+        const QStringList add = {"--add-account", "bia", "--name", "X", "--email", "y"};
+        QCOMPARE(server_.admin(add, "mudada"), 0);
         // the first password still holds
         QVERIFY(get(kRoot + "velLog.php?Login=bia&Senha=outra").body.startsWith("Ok"));
         QVERIFY(!get(kRoot + "velLog.php?Login=bia&Senha=mudada").body.startsWith("Ok"));
-        QVERIFY(runAdmin({"--data", data_.path(), "--add-account", "semsenha", "--name", "X",
-                          "--email", "y"}) != 0);
-        QVERIFY(runAdmin({"--data", data_.path(), "--add-adventure", "cast", "--adventure-name",
-                          "X", "--owner", "bia"}) != 0);
+        QVERIFY(server_.admin({"--add-account", "semsenha", "--name", "X", "--email", "y"}) != 0);
+        QVERIFY(server_.admin(
+                    {"--add-adventure", "cast", "--adventure-name", "X", "--owner", "bia"}) != 0);
     }
 
     void blockedAccount() {
-        QCOMPARE(runAdmin({"--data", data_.path(), "--block-account", "bia"}), 0);
+        QCOMPARE(server_.admin({"--block-account", "bia"}), 0);
         const QList<QByteArray> lines =
             crlfLines(get(kRoot + "velLog.php?Login=bia&Senha=outra").body + "\r\n");
         QCOMPARE(lines.size(), 12);
         QCOMPARE(lines[0], QByteArray("Ok"));
         QCOMPARE(lines[11], QByteArray("*"));
         QVERIFY(get(kRoot + "velList.php?Login=bia&Senha=outra").body.contains("bloqueado"));
-        QCOMPARE(runAdmin({"--data", data_.path(), "--unblock-account", "bia"}), 0);
+        QCOMPARE(server_.admin({"--unblock-account", "bia"}), 0);
         QVERIFY(get(kRoot + "velList.php?Login=bia&Senha=outra").body.startsWith("Ok\r\n"));
-        QVERIFY(runAdmin({"--data", data_.path(), "--block-account", "ningu\xe9m"}) != 0);
+        QVERIFY(server_.admin({"--block-account", "ningu\xe9m"}) != 0);
     }
 
     void survivesRestart() {
         QVERIFY(server_.stop());
-        QVERIFY(server_.start(data_.path()));
+        QVERIFY(server_.start());
         QCOMPARE(get(kRoot + "velGtScp.php" + keys() + "&Scp=abertura").body,
                  QByteArray("Ok\r\nLOCAL sal\xe3o\r\nDESCRI\xc7\xc3O Voc\xea est\xe1 aqui.\r\n"));
         const RawReply media = get(kRoot + kPrefix + "-trovao.wav");

@@ -1,16 +1,17 @@
 // The stand-in service against clients that mean harm: the real binary under tight limits,
 // attacked over sockets from several loopback addresses. After each attack it still answers
 // a normal login, and its peak memory stays small.
-#include "StandInProcess.h"
+#include "RawHttp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "support/StandIn.h"
 
 namespace {
 
@@ -38,11 +39,10 @@ using Connections = std::vector<std::unique_ptr<RawConnection>>;
 class TestStandInHostile : public QObject {
     Q_OBJECT
 
-    QTemporaryDir data_;
-    StandInProcess server_;
+    StandIn server_;
     int checkAddress_ = 100;
 
-    qint64 peak() const { return peakMemoryKiB(server_.pid()); }
+    qint64 peak() const { return server_.peakMemoryKiB(); }
     RawReply get(const QByteArray& target, const QHostAddress& from = {}) {
         RawConnection connection(server_.port(), from);
         connection.send(getRequest(target));
@@ -78,24 +78,21 @@ class TestStandInHostile : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(data_.isValid());
         for (const char* login : {"ana", "bia", "gil", "hugo", "ivo", "joao"}) {
-            QCOMPARE(runAdmin({"--data", data_.path(), "--add-account", login, "--name", "X",
-                               "--email", "x@x"},
-                              "senha"),
-                     0);
+            QCOMPARE(
+                server_.admin({"--add-account", login, "--name", "X", "--email", "x@x"}, "senha"),
+                0);
         }
-        QCOMPARE(runAdmin({"--data", data_.path(), "--add-adventure", "cast", "--adventure-name",
-                           "Castelo", "--owner", "ana"}),
+        QCOMPARE(server_.admin(
+                     {"--add-adventure", "cast", "--adventure-name", "Castelo", "--owner", "ana"}),
                  0);
-        QVERIFY(server_.start(
-            data_.path(),
-            {"--max-connections", QString::number(kConnections), "--max-per-address",
-             QString::number(kPerAddress), "--head-timeout", QString::number(kHeadTimeoutS),
-             "--idle-timeout", QString::number(kIdleTimeoutS), "--login-failures",
-             QString::number(kLoginFailures), "--address-failures",
-             QString::number(kAddressFailures), "--failure-window",
-             QString::number(kFailureWindowS)}));
+        QVERIFY(server_.start({"--max-connections", QString::number(kConnections),
+                               "--max-per-address", QString::number(kPerAddress), "--head-timeout",
+                               QString::number(kHeadTimeoutS), "--idle-timeout",
+                               QString::number(kIdleTimeoutS), "--login-failures",
+                               QString::number(kLoginFailures), "--address-failures",
+                               QString::number(kAddressFailures), "--failure-window",
+                               QString::number(kFailureWindowS)}));
         verifyLogin();
     }
 
@@ -189,7 +186,7 @@ class TestStandInHostile : public QObject {
         // From an address of its own each time: a failed login counts against its address.
         QVERIFY(!get(kRoot + "velLog.php?Login=contra&Senha=x", loopback(checkAddress_++))
                      .body.startsWith("Ok"));
-        QCOMPARE(QDir(data_.path() + "/tmp").entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(server_.dataDir() + "/tmp").entryList(QDir::Files), QStringList());
         QVERIFY2(peak() - before < kGrowthKiB,
                  qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak() - before)));
     }

@@ -1,28 +1,25 @@
 // The stand-in service under a small body limit, and its clean stop.
-#include "StandInProcess.h"
+#include "RawHttp.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include "support/StandIn.h"
 
 class TestStandInLimits : public QObject {
     Q_OBJECT
 
-    QTemporaryDir data_;
-    StandInProcess server_;
+    StandIn server_;
     QByteArray target_;
 
   private slots:
     void initTestCase() {
-        QVERIFY(data_.isValid());
-        QCOMPARE(runAdmin({"--data", data_.path(), "--add-account", "ana", "--name", "Ana",
-                           "--email", "a@x"},
-                          "senha"),
+        QCOMPARE(
+            server_.admin({"--add-account", "ana", "--name", "Ana", "--email", "a@x"}, "senha"), 0);
+        QCOMPARE(server_.admin(
+                     {"--add-adventure", "cast", "--adventure-name", "Castelo", "--owner", "ana"}),
                  0);
-        QCOMPARE(runAdmin({"--data", data_.path(), "--add-adventure", "cast", "--adventure-name",
-                           "Castelo", "--owner", "ana"}),
-                 0);
-        QVERIFY(server_.start(data_.path(), {"--max-body", "1000"}));
+        QVERIFY(server_.start({"--max-body", "1000"}));
         target_ = "/velmora/zanpo/velPtImg.php?Login=ana&Senha=senha&Pfx=cast&Arq=";
     }
 

@@ -5,9 +5,9 @@
 #include "core/SharedState.h"
 #include "service/Account.h"
 #include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
 #include "support/FakeFrontEnd.h"
 #include "support/RequestBytes.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
 namespace {
@@ -56,6 +56,7 @@ class TestAccount : public QObject {
   private:
     void logIn(const QByteArray& listReply = "Ok\r\nCastelo|cast");
 
+    std::unique_ptr<ScopedProcessSettings> settings_;
     std::unique_ptr<ScriptedServer> server_;
     std::unique_ptr<FakeFrontEnd> form_;
     SharedState state_;
@@ -65,7 +66,8 @@ class TestAccount : public QObject {
 
 void TestAccount::init() {
     server_ = std::make_unique<ScriptedServer>();
-    setSiteRoot(server_->root());
+    settings_ = std::make_unique<ScopedProcessSettings>();
+    settings_->setSiteRoot(server_->root());
     form_ = std::make_unique<FakeFrontEnd>();
     state_ = SharedState();
     http_ = std::make_unique<HttpClient>();
@@ -76,7 +78,7 @@ void TestAccount::cleanup() {
     account_.reset();
     http_.reset();
     server_.reset();
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    settings_.reset();
 }
 
 void TestAccount::logIn(const QByteArray& listReply) {

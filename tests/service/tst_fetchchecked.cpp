@@ -7,6 +7,7 @@
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;
@@ -16,7 +17,6 @@ class TestFetchChecked : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup();
     void noConnection();
     void reply_data();
     void reply();
@@ -26,15 +26,11 @@ class TestFetchChecked : public QObject {
     void checkCanBeReplaced();
 };
 
-void TestFetchChecked::cleanup() {
-    setConnectivityCheck({});
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
-}
-
 void TestFetchChecked::noConnection() {
     ScriptedServer server;
     server.enqueue(Reply::ok("Ok"));
-    setConnectivityCheck([] { return false; });
+    ScopedProcessSettings settings;
+    settings.setConnected(false);
     FakeFrontEnd form;
     HttpClient http;
     QCOMPARE(FetchChecked(http, form, server.root() + "velmora/zanpo/velLog.php"),
@@ -68,7 +64,8 @@ void TestFetchChecked::reply() {
     QFETCH(Reply, reply);
     ScriptedServer server;
     server.enqueue(reply);
-    setConnectivityCheck([] { return true; });
+    ScopedProcessSettings settings;
+    settings.setConnected(true);
     FakeFrontEnd form;
     HttpClient http;
     QTEST(FetchChecked(http, form, server.root() + "velmora/zanpo/velList.php?Login=a"), "result");
@@ -79,7 +76,8 @@ void TestFetchChecked::reply() {
 void TestFetchChecked::eventsRunBeforeTheRequest() {
     ScriptedServer server;
     server.enqueue(Reply::ok("Ok"));
-    setConnectivityCheck([] { return true; });
+    ScopedProcessSettings settings;
+    settings.setConnected(true);
     FakeFrontEnd form;
     int requestsSeenByEvents = -1;
     Lamp lampSeenByEvents = Lamp::Red;
@@ -104,12 +102,14 @@ void TestFetchChecked::loopbackServiceCountsAsConnected_data() {
 
 void TestFetchChecked::loopbackServiceCountsAsConnected() {
     QFETCH(QString, siteRoot);
-    setSiteRoot(siteRoot);
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(siteRoot);
     QVERIFY(IsConnected());
 }
 
 void TestFetchChecked::checkCanBeReplaced() {
-    setSiteRoot(QStringLiteral("http://127.0.0.1:1/"));
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(QStringLiteral("http://127.0.0.1:1/"));
     setConnectivityCheck([] { return false; });
     QVERIFY(!IsConnected());
     setConnectivityCheck({});

@@ -1,9 +1,9 @@
 // How a reply becomes a body or a failure, and how a large body reaches its sink.
 #include <QtTest>
 
+#include "common/Win1252.h"
 #include "core/Failure.h"
 #include "core/TextLines.h"
-#include "core/Win1252.h"
 #include "service/ByteSink.h"
 #include "service/HttpClient.h"
 #include "support/ScriptedServer.h"

@@ -1,11 +1,11 @@
 #include <QTest>
 
 #include "service/ServiceAddress.h"
+#include "support/ScopedProcessSettings.h"
 
 class TestServiceAddress : public QObject {
     Q_OBJECT
   private slots:
-    void cleanup() { setSiteRoot(QString::fromLatin1(kDefaultSiteRoot)); }
     void choice_data();
     void choice();
     void addresses();
@@ -48,7 +48,8 @@ void TestServiceAddress::choice() {
 }
 
 void TestServiceAddress::addresses() {
-    setSiteRoot(QStringLiteral("http://s.test/"));
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(QStringLiteral("http://s.test/"));
     QCOMPARE(ServiceRoot(), QStringLiteral("http://s.test/velmora/zanpo/"));
     QCOMPARE(scriptAddress(QStringLiteral("velLog.php"),
                            {{"Login", QStringLiteral("a b&c")}, {"Senha", QStringLiteral("ç#+=")}}),

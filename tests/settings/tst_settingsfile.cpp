@@ -1,17 +1,16 @@
-#include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
 
 #include "core/Failure.h"
 #include "core/TextLines.h"
 #include "settings/PasswordProtector.h"
 #include "settings/SettingsFile.h"
+#include "support/ScopedProcessSettings.h"
 
 Q_DECLARE_METATYPE(LoginFields)
 
@@ -289,25 +288,22 @@ void TestSettingsFile::failedWriteKeepsOldFile() {
         QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
     }
     // A limit on file size stops the superuser too: the new file's write fails with EFBIG.
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto sizeSignal = std::signal(SIGXFSZ, SIG_IGN);
-    if (how == QLatin1String("size limit")) {
-        rlimit tight = before;
-        tight.rlim_cur = 8;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    // It is lifted before any check, so that the test's own output can be written.
+    std::optional<QString> failure;
+    {
+        ScopedProcessSettings process;
+        if (how == QLatin1String("size limit")) {
+            QVERIFY(process.setFileSizeLimit(8));
+        }
+        try {
+            settings.endStep({QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")});
+        } catch (const Failure& caught) {
+            failure = caught.text();
+        }
     }
-    try {
-        settings.endStep({QStringLiteral("ana"), true, QStringLiteral("nova-senha-2")});
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, sizeSignal);
-        QFAIL("the write did not fail");
-    } catch (const Failure& failure) {
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, sizeSignal);
-        QVERIFY(!failure.text().contains(QStringLiteral("nova-senha-2")));
-        QVERIFY(!failure.text().contains(QStringLiteral("segredo-1")));
-    }
+    QVERIFY2(failure.has_value(), "the write did not fail");
+    QVERIFY(!failure->contains(QStringLiteral("nova-senha-2")));
+    QVERIFY(!failure->contains(QStringLiteral("segredo-1")));
     QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readFile(path), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "service/ServiceAddress.h"
 #include "support/AdventureFolders.h"
 #include "support/RequestBytes.h"
 
 MirrorFixture::MirrorFixture() {
-    setSiteRoot(server.root());
+    settings.setSiteRoot(server.root());
     makeEmptyAdventure(appDir.path(), QStringLiteral("Jogo"));
     state.AppDir = appDir.path() + QLatin1Char('/');
     state.AdvName = QStringLiteral("Jogo");
@@ -17,10 +16,6 @@ MirrorFixture::MirrorFixture() {
     form.prefix = QStringLiteral("cast");
     form.account[AccountField::Login] = QStringLiteral("ana");
     form.password = QStringLiteral("pw");
-}
-
-MirrorFixture::~MirrorFixture() {
-    setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
 }
 
 void MirrorFixture::put(const QString& name, const QByteArray& bytes) const {

@@ -7,13 +7,13 @@
 #include "mirror/Mirror.h"
 #include "service/HttpClient.h"
 #include "support/FakeFrontEnd.h"
+#include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
 // A logged-in window with a chosen service adventure ("cast") and a chosen local adventure
 // ("Jogo", an empty valid folder), talking to a scripted service.
 struct MirrorFixture {
     MirrorFixture();
-    ~MirrorFixture();
 
     QString advDir() const { return state.AdvDir; }
     // Writes a file into the adventure folder.
@@ -23,6 +23,7 @@ struct MirrorFixture {
 
     QTemporaryDir appDir;
     ScriptedServer server;
+    ScopedProcessSettings settings;
     FakeFrontEnd form;
     SharedState state;
     HttpClient http;

@@ -1,12 +1,17 @@
 #include "support/StandIn.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 namespace {
 constexpr int kStartMs = 15000;
-}
+constexpr int kStopMs = 15000;
+// Password hashing is slow under the sanitizers.
+constexpr int kAdminMs = 30000;
+constexpr int kKillMs = 5000;
+}  // namespace
 
 StandIn::StandIn() = default;
 
@@ -16,8 +21,19 @@ StandIn::~StandIn() {
 
 bool StandIn::start(const QStringList& extraArguments) {
     stop();
+    if (!data_.isValid()) {
+        error_ = QStringLiteral("no data folder: ") + data_.errorString();
+        return false;
+    }
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
+#if defined(__SANITIZE_ADDRESS__)
+    // Freed memory held back by the sanitizer would count as the service's own peak.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    process_->setProcessEnvironment(env);
+#endif
     process_->start(
         QStringLiteral(TREVANDA_SERVER_BIN),
         QStringList{"--listen", "127.0.0.1:0", "--data", data_.path()} + extraArguments);
@@ -41,7 +57,7 @@ bool StandIn::start(const QStringList& extraArguments) {
             const auto match = listening.match(QString::fromUtf8(seen));
             if (match.hasMatch()) {
                 port_ = quint16(match.captured(1).toUInt());
-                return true;
+                return port_ != 0;
             }
         }
     }
@@ -50,21 +66,26 @@ bool StandIn::start(const QStringList& extraArguments) {
     return false;
 }
 
-void StandIn::stop() {
+bool StandIn::stop() {
+    bool clean = true;
     if (process_ && process_->state() != QProcess::NotRunning) {
         process_->terminate();
-        if (!process_->waitForFinished(10000)) {
+        if (process_->waitForFinished(kStopMs)) {
+            clean = process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+        } else {
             process_->kill();
-            process_->waitForFinished(5000);
+            process_->waitForFinished(kKillMs);
+            clean = false;
         }
     }
     process_.reset();
+    return clean;
 }
 
 void StandIn::kill() {
     if (process_ && process_->state() != QProcess::NotRunning) {
         process_->kill();
-        process_->waitForFinished(5000);
+        process_->waitForFinished(kKillMs);
     }
     process_.reset();
 }
@@ -77,28 +98,50 @@ QString StandIn::siteRoot() const {
     return QStringLiteral("http://127.0.0.1:%1/").arg(port_);
 }
 
-bool StandIn::runAdmin(const QStringList& arguments, const QString& password) {
-    QProcess admin;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+int StandIn::admin(const QStringList& arguments, const QString& password) {
+    if (!data_.isValid()) {
+        error_ = QStringLiteral("no data folder: ") + data_.errorString();
+        return -1;
+    }
+    QProcess process;
     if (!password.isNull()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TREVANDA_ACCOUNT_PASSWORD"), password);
+        process.setProcessEnvironment(env);
     }
-    admin.setProcessEnvironment(env);
-    admin.start(QStringLiteral(TREVANDA_SERVER_BIN),
-                QStringList{"--data", data_.path()} + arguments);
-    if (!admin.waitForFinished(kStartMs) || admin.exitStatus() != QProcess::NormalExit ||
-        admin.exitCode() != 0) {
-        error_ = QString::fromUtf8(admin.readAllStandardError());
-        return false;
+    process.start(QStringLiteral(TREVANDA_SERVER_BIN),
+                  QStringList{"--data", data_.path()} + arguments);
+    if (!process.waitForFinished(kAdminMs)) {
+        process.kill();
+        process.waitForFinished(kKillMs);
+        error_ = QStringLiteral("the admin run hung");
+        return -1;
     }
-    return true;
+    error_ = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 bool StandIn::addAccount(const QString& login, const QString& password, const QString& name,
                          const QString& email) {
-    return runAdmin({"--add-account", login, "--name", name, "--email", email}, password);
+    return admin({"--add-account", login, "--name", name, "--email", email}, password) == 0;
 }
 
 bool StandIn::addAdventure(const QString& prefix, const QString& name, const QString& owner) {
-    return runAdmin({"--add-adventure", prefix, "--adventure-name", name, "--owner", owner});
+    return admin({"--add-adventure", prefix, "--adventure-name", name, "--owner", owner}) == 0;
+}
+
+qint64 StandIn::peakMemoryKiB() const {
+    if (!running()) {
+        return -1;
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(process_->processId()));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -11,26 +12,32 @@ class StandIn {
   public:
     StandIn();
     ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
 
     // Starts the server; false (with `error()`) when it did not come up within the deadline.
     bool start(const QStringList& extraArguments = {});
-    void stop();  // SIGTERM, then wait
+    // SIGTERM, then wait; true when it was not running or ended by itself with exit code 0.
+    bool stop();
     void kill();  // SIGKILL, as a crash would
     bool running() const;
 
     quint16 port() const { return port_; }
+    // The running server's peak resident memory in KiB (VmHWM), or -1.
+    qint64 peakMemoryKiB() const;
     QString siteRoot() const;
     QString dataDir() const { return data_.path(); }
     const QString& error() const { return error_; }
 
-    // Runs the server's admin options on the same data folder; true when they succeed.
+    // Runs the server's admin options on the same data folder, the password (when not null)
+    // in the environment; its exit code, -1 when it hung or crashed.
+    int admin(const QStringList& arguments, const QString& password = {});
+    // The same, true when they succeed.
     bool addAccount(const QString& login, const QString& password, const QString& name,
                     const QString& email);
     bool addAdventure(const QString& prefix, const QString& name, const QString& owner);
 
   private:
-    bool runAdmin(const QStringList& arguments, const QString& password = {});
-
     QTemporaryDir data_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;

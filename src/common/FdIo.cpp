@@ -1,4 +1,4 @@
-#include "core/FdIo.h"
+#include "common/FdIo.h"
 
 #include <unistd.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "core/Win1252.h"
+#include "common/Win1252.h"
 
 #include <array>
 

@@ -1,15 +1,13 @@
 #pragma once
 
-// The stand-in service as a child process, and a raw HTTP client over a real socket, for
-// the server's own tests.
+// A raw HTTP client over a real socket, and the requests the program sends, for the server's
+// own tests.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -19,101 +17,6 @@ struct RawReply {
     QMap<QByteArray, QByteArray> headers;  // names lower-cased
     QByteArray body;
 };
-
-class StandInProcess {
-  public:
-    ~StandInProcess() { stop(); }
-
-    // Starts on 127.0.0.1:0 and reads the port from the "listening on" line.
-    bool start(const QString& dataDir, const QStringList& extra = {}) {
-        process_.setProgram(QStringLiteral(TREVANDA_SERVER_BIN));
-        process_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--data", dataDir} + extra);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-#if defined(__SANITIZE_ADDRESS__)
-        // Freed memory held back by the sanitizer would count as the service's own peak.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
-        process_.setProcessEnvironment(env);
-#endif
-        process_.start();
-        if (!process_.waitForStarted(10000)) {
-            return false;
-        }
-        QDeadlineTimer deadline(10000);
-        QByteArray out;
-        while (!deadline.hasExpired() && !out.contains('\n')) {
-            if (!process_.waitForReadyRead(int(deadline.remainingTime()))) {
-                break;
-            }
-            out += process_.readAllStandardOutput();
-        }
-        const QByteArray line = out.left(out.indexOf('\n')).trimmed();
-        if (!line.startsWith("listening on 127.0.0.1:")) {
-            return false;
-        }
-        port_ = line.mid(line.lastIndexOf(':') + 1).toUShort();
-        return port_ != 0;
-    }
-
-    // SIGTERM; true when it ended by itself with exit code 0.
-    bool stop() {
-        if (process_.state() == QProcess::NotRunning) {
-            return true;
-        }
-        process_.terminate();
-        if (!process_.waitForFinished(15000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-            return false;
-        }
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-
-    quint16 port() const {
-        return port_;
-    }
-    qint64 pid() const {
-        return process_.processId();
-    }
-    bool running() const {
-        return process_.state() == QProcess::Running;
-    }
-
-  private:
-    QProcess process_;
-    quint16 port_ = 0;
-};
-
-// Runs the server binary for an admin action; returns its exit code (-1 when it hung).
-inline int runAdmin(const QStringList& args, const QByteArray& password = {}) {
-    QProcess process;
-    if (!password.isNull()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TREVANDA_ACCOUNT_PASSWORD", QString::fromLatin1(password));
-        process.setProcessEnvironment(env);
-    }
-    process.start(QStringLiteral(TREVANDA_SERVER_BIN), args);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-// The peak resident memory of a process in KiB (VmHWM), or -1.
-inline qint64 peakMemoryKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
 
 // One connection; sends raw bytes and reads replies framed by Content-Length (or by close).
 // `from` picks another loopback source address, so one test can be many clients.
