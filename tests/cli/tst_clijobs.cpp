@@ -61,7 +61,7 @@ Answer serve(const QByteArray& request) {
         const QByteArray body = "Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-";
         return {"HTTP/1.1 200 OK\r\nSet-Cookie: sessao=abc123; Path=/\r\nContent-Length: " +
                     QByteArray::number(body.size()) + "\r\n\r\n" + body,
-                Answer::After::KeepOpen};
+                Answer::After::KeepOpen, 0};
     }
     if (name == "velList.php") {
         return Answer::ok("Ok\r\nJogo|cast");
@@ -93,7 +93,7 @@ Answer serve(const QByteArray& request) {
     if (name.startsWith("cast-")) {
         return Answer::ok(mediaBytes(name.mid(5)));
     }
-    return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", Answer::After::KeepOpen};
+    return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", Answer::After::KeepOpen, 0};
 }
 
 // Requests that carry one file each wait for a batch of kJobs; the rest go at once.
@@ -294,6 +294,19 @@ void TestCliJobs::stagesKeepTheirOrderOnSeveralConnections() {
     QFETCH(QString, command);
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Copia"));
     server_->setGate(batches);
+    // The answers of a batch end one after another (every file name ends in its number), so a
+    // stage that went on before all of its files had their answers shows.
+    special_ = [](const QByteArray& request) {
+        if (batches(request) == 1) {
+            return Answer();
+        }
+        const QByteArray target = requestTarget(request);
+        const auto digit = std::find_if(target.rbegin(), target.rend(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        Answer answer = serve(request);
+        answer.lastByteAfterMs = digit == target.rend() ? 0 : (*digit - '0') % kJobs * 100;
+        return answer;
+    };
     CliRun run;
     const QList<ConcurrentServer::Request> requests = runRecorded(
         transferCommand(command, command == QLatin1String("upload") ? "Jogo" : "Copia", kJobs),
@@ -409,7 +422,8 @@ void TestCliJobs::failureLeavesNoPartialFile() {
             return Answer();
         }
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-        return Answer{head + "Ok\r\nparte", stalls ? Answer::After::Stall : Answer::After::Close};
+        return Answer{head + "Ok\r\nparte", stalls ? Answer::After::Stall : Answer::After::Close,
+                      0};
     };
     server_->setGate(batches);
     CliRun run;

@@ -200,7 +200,8 @@ void TestParallelFiles::failureEndsTheUploadOnceFilesOutHaveEnded() {
     });
     answer_ = [&cut](const QByteArray& request) {
         if (script(request) == "velPtScp.php" && scriptName(request) == cut) {
-            return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nOk", Answer::After::Close};
+            return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nOk", Answer::After::Close,
+                          0};
         }
         return Answer();
     };

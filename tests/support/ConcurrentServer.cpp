@@ -74,6 +74,11 @@ struct ConcurrentServer::State {
         std::lock_guard lock(mutex);
         --open;
     }
+    void answered(qsizetype index) {
+        std::lock_guard lock(mutex);
+        requests[index].answered = events++;
+        --waiting;
+    }
 };
 
 struct ConcurrentServer::Session : std::enable_shared_from_this<Session> {
@@ -129,19 +134,49 @@ struct ConcurrentServer::Session : std::enable_shared_from_this<Session> {
         state.hold(shared_from_this(), at, together);
     }
 
-    // A request of HTTP/1.0 gets its connection closed after the answer.
-    void send(const QByteArray& request, const Answer& answer) {
-        auto bytes = std::make_shared<QByteArray>(answer.bytes);
+    // A request of HTTP/1.0 gets its connection closed after the answer. The answer counts
+    // as given when its last byte is handed over.
+    void send(const QByteArray& request, qsizetype index, const Answer& answer) {
         const bool http10 = request.left(request.indexOf("\r\n")).endsWith(" HTTP/1.0");
         const Answer::After after =
             http10 && answer.after == Answer::After::KeepOpen ? Answer::After::Close : answer.after;
+        if (answer.lastByteAfterMs <= 0 || answer.bytes.isEmpty()) {
+            state.answered(index);
+            write(answer.bytes, [self = shared_from_this(), after] { self->finish(after); });
+            return;
+        }
+        const qsizetype last = answer.bytes.size() - 1;
+        write(answer.bytes.left(last), [self = shared_from_this(), answer, index, after, last] {
+            self->timer.expires_after(std::chrono::milliseconds(answer.lastByteAfterMs));
+            self->timer.async_wait([self, answer, index, after, last](error_code ec) {
+                if (ec) {
+                    return;
+                }
+                self->state.answered(index);
+                self->write(answer.bytes.mid(last), [self, after] { self->finish(after); });
+            });
+        });
+    }
+
+    // The whole answer is out: the next request, a stall or the end.
+    void finish(Answer::After after) {
+        if (after == Answer::After::Close) {
+            close();
+        } else if (after == Answer::After::KeepOpen) {
+            read();
+        }
+    }
+
+    template <class Next>
+    void write(const QByteArray& piece, Next next) {
+        auto bytes = std::make_shared<QByteArray>(piece);
         net::async_write(socket, net::buffer(bytes->constData(), std::size_t(bytes->size())),
-                         [self = shared_from_this(), bytes, after](error_code ec, std::size_t) {
-                             if (ec || after == Answer::After::Close) {
+                         [self = shared_from_this(), bytes, next](error_code ec, std::size_t) {
+                             if (ec) {
                                  self->close();
-                             } else if (after == Answer::After::KeepOpen) {
-                                 self->read();
+                                 return;
                              }
+                             next();
                          });
     }
 
@@ -195,17 +230,11 @@ void ConcurrentServer::State::answer(const std::shared_ptr<Session>& session, qs
     QByteArray request;
     {
         std::lock_guard lock(mutex);
-        Request& recorded = requests[index];
-        recorded.answered = events++;
-        recorded.heldTooLong = late;
-        --waiting;
-        request = recorded.bytes;
+        requests[index].heldTooLong = late;
+        request = requests[index].bytes;
     }
     const Answer reply = route(request);
-    if (!session->isOpen) {
-        return;
-    }
-    session->send(request, reply);
+    session->send(request, index, reply);
 }
 
 void ConcurrentServer::State::accept() {

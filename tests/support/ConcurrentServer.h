@@ -20,6 +20,8 @@ class ConcurrentServer {
         enum class After { KeepOpen, Close, Stall };
         QByteArray bytes;
         After after = After::KeepOpen;
+        // When above 0, the last byte goes this long after the others: a slow answer.
+        int lastByteAfterMs = 0;
 
         // "HTTP/1.1 200 OK", Content-Length, the body.
         static Answer ok(const QByteArray& body);
@@ -34,7 +36,7 @@ class ConcurrentServer {
         int connection;  // 0 for the first accepted connection, and so on
         QByteArray bytes;
         int arrived;   // position in the sequence of events
-        int answered;  // -1 until its answer goes out
+        int answered;  // -1 until the last byte of its answer goes out
         bool heldTooLong;
     };
 
