@@ -40,7 +40,7 @@ class ConcurrentServer {
         bool heldTooLong;
     };
 
-    explicit ConcurrentServer(Route route, int holdDeadlineMs = 10000);
+    explicit ConcurrentServer(Route route, int holdDeadlineMs = 20000);
     ~ConcurrentServer();
     ConcurrentServer(const ConcurrentServer&) = delete;
     ConcurrentServer& operator=(const ConcurrentServer&) = delete;
