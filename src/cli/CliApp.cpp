@@ -36,6 +36,9 @@ const OptionSpec kFolder{"folder", "PASTA", "A pasta do adventure na pasta Velmo
 const OptionSpec kJson{"json", nullptr, "Saída em JSON, para scripts."};
 const OptionSpec kDryRun{"dry-run", nullptr,
                          "Só lista o que seria enviado ou gravado; não envia nem grava nada."};
+const OptionSpec kJobs{"jobs", "N",
+                       "Até N arquivos de cada etapa ao mesmo tempo, cada um numa conexão "
+                       "(de 1 a 16; padrão 1, um por vez)."};
 
 const CommandSpec kCommands[] = {
     {"login", "Entra na conta e mostra seus dados.", "", {}, runLogin, 0, 0},
@@ -65,6 +68,7 @@ const CommandSpec kCommands[] = {
      {kAdventure,
       kFolder,
       kDryRun,
+      kJobs,
       {"only", nullptr, "Envia só os ARQUIVOs dados, cada um como o upload completo o envia."}},
      runUpload,
      0,
@@ -72,7 +76,7 @@ const CommandSpec kCommands[] = {
     {"download",
      "Baixa o adventure do Trevanda para a pasta.",
      "",
-     {kAdventure, kFolder, kDryRun},
+     {kAdventure, kFolder, kDryRun, kJobs},
      runDownload,
      0,
      0},

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 #include "adventure/DefinitionsFile.h"
 #include "cli/Commands.h"
@@ -11,6 +12,7 @@
 #include "cli/ExitCode.h"
 #include "cli/Session.h"
 #include "mirror/Mirror.h"
+#include "mirror/ParallelFiles.h"
 #include "mirror/ServerCounts.h"
 #include "mirror/TransferStages.h"
 
@@ -30,6 +32,34 @@ Sides sidesOf(const CommandContext& context, const char* command) {
                                       .arg(QLatin1String(command))};
     }
     return sides;
+}
+
+// --jobs: how many files of a stage go at once; 1 unless given.
+int jobsOf(const CommandContext& context) {
+    const QString option = QStringLiteral("jobs");
+    if (!context.parser.isSet(option)) {
+        return 1;
+    }
+    const QString value = context.parser.value(option);
+    bool number = false;
+    const int jobs = value.toInt(&number);
+    const bool digitsOnly =
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!number || !digitsOnly || jobs < 1 || jobs > ParallelFiles::kMaxJobs) {
+        throw CommandStop{kUsage, QStringLiteral("--jobs precisa de um número de 1 a %1: %2")
+                                      .arg(ParallelFiles::kMaxJobs)
+                                      .arg(shown(value))};
+    }
+    return jobs;
+}
+
+// One file after another on the session's connection, as the window does, unless more are
+// asked for.
+std::unique_ptr<FileRunner> runnerFor(Session& session, int jobs) {
+    if (jobs == 1) {
+        return nullptr;
+    }
+    return std::make_unique<ParallelFiles>(session.http, jobs);
 }
 
 // Logged in, both sides chosen and counted, as the window's user has them before a transfer.
@@ -83,6 +113,7 @@ QList<PlannedFile> uploadPlan(const SharedState& state, const Mirror::FileChoice
 
 int runUpload(const CommandContext& context) {
     const Sides sides = sidesOf(context, "upload");
+    const int jobs = jobsOf(context);
     const bool only = context.parser.isSet(QStringLiteral("only"));
     if (only == context.arguments.isEmpty()) {
         throw CommandStop{kUsage, only ? QStringLiteral("--only precisa de pelo menos um ARQUIVO.")
@@ -133,7 +164,9 @@ int runUpload(const CommandContext& context) {
     }
     showStageLines(session, stageTexts);
     session.report.begin(int(plan.size()), bytes);
-    Mirror(session.ports.all(), session.state, session.http, &session.report).upload(wanted);
+    const std::unique_ptr<FileRunner> runner = runnerFor(session, jobs);
+    Mirror(session.ports.all(), session.state, session.http, &session.report, runner.get())
+        .upload(wanted);
     session.report.end();
 
     if (!session.report.refused.isEmpty()) {
@@ -149,12 +182,14 @@ int runUpload(const CommandContext& context) {
 
 int runDownload(const CommandContext& context) {
     const Sides sides = sidesOf(context, "download");
+    const int jobs = jobsOf(context);
     if (!context.arguments.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
     Session session(context.velmoraDir, context.quiet);
     prepare(session, context, sides);
-    Mirror mirror(session.ports.all(), session.state, session.http, &session.report);
+    const std::unique_ptr<FileRunner> runner = runnerFor(session, jobs);
+    Mirror mirror(session.ports.all(), session.state, session.http, &session.report, runner.get());
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const DownloadStage& stage : downloadStages()) {

@@ -25,11 +25,13 @@ int openToFlush(const QByteArray& path) {
 }  // namespace
 
 FlushBatch::~FlushBatch() {
+    std::lock_guard lock(mutex_);
     flushFiles();
     flushFolders();
 }
 
 void FlushBatch::add(const QString& path) {
+    std::lock_guard lock(mutex_);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
     if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
         folders_.push_back(folder);
@@ -38,6 +40,7 @@ void FlushBatch::add(const QString& path) {
 }
 
 void FlushBatch::flush() {
+    std::lock_guard lock(mutex_);
     flushFiles();
     flushFolders();
     if (!failure_.isEmpty()) {

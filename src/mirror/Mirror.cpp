@@ -91,8 +91,14 @@ static QString adventureAddress(const Ports& ports, const char* script,
     return address;
 }
 
-Mirror::Mirror(const Ports& ports, SharedState& state, HttpClient& http, TransferObserver* observer)
-    : ports_(ports), state_(state), http_(http), observer_(observer ? *observer : nobody()) {}
+Mirror::Mirror(const Ports& ports, SharedState& state, HttpClient& http, TransferObserver* observer,
+               FileRunner* runner)
+    : ports_(ports),
+      state_(state),
+      http_(http),
+      observer_(observer ? *observer : nobody()),
+      oneAtATime_(http),
+      runner_(runner) {}
 
 void Mirror::selectServerAdventure() {
     const std::optional<QString> line = ports_.adventures.selectedAdventure();
@@ -148,19 +154,10 @@ void Mirror::upload(const FileChoice& wanted) {
             }
         }
         indicators.showStatusNow(QString::fromUtf8(stage.status));
-        for (const QString& file : files) {
-            if (stage.kind == StageKind::Media) {
-                sendMedia(http_, file);
-                indicators.stepGauge();
-                continue;
-            }
-            // A refused script or object ends its stage only; the definitions go on.
-            if (!sendText(http_, stage, file) && stage.kind == StageKind::Text) {
-                indicators.setGaugeVisible(false);
-                break;
-            }
-            indicators.processPendingEvents();
-        }
+        runner().run(files.size(), [&](qsizetype i) {
+            return stage.kind == StageKind::Media ? sendMedia(files.at(i))
+                                                  : sendText(stage, files.at(i));
+        });
     }
 
     indicators.showStatusNow(QStringLiteral("Upload completo."));
@@ -168,46 +165,76 @@ void Mirror::upload(const FileChoice& wanted) {
     indicators.setLamp(Lamp::Maroon);
 }
 
-// True when the service accepted the text.
-bool Mirror::sendText(HttpClient& http, const UploadStage& stage, const QString& file) {
-    observer_.fileStarted(file);
-    const QString address =
+// The service accepts a text when it answers "Ok". A refused script or object ends its stage
+// only; the definitions go on either way.
+FileStep Mirror::sendText(const UploadStage& stage, const QString& file) {
+    struct Sent {
+        QString address;
+        QByteArray text;
+        QString reply;
+    };
+    const auto sent = std::make_shared<Sent>();
+    sent->address =
         stage.nameKey ? adventureAddress(ports_, stage.script, stage.nameKey, itemName(stage, file))
                       : adventureAddress(ports_, stage.script);
-    state_.Memo1 = withCrLfBreaks(readWholeFile(state_.AdvDir + file));
-    QString reply;
-    {
-        MultipartBody body;
-        body.addText("texto", state_.Memo1);
-        reply = trimControl(replyText(http.post(address, body)));
-    }
-    const bool accepted = reply == kOk;
-    observer_.fileFinished(file, state_.Memo1.size(), accepted, reply);
-    if (!accepted) {
-        ports_.indicators.showStatusNow(reply);
-        return false;
-    }
-    ports_.indicators.stepGauge();
-    return true;
+    return {[this, file, sent](HttpClient&) {
+                observer_.fileStarted(file);
+                state_.Memo1 = withCrLfBreaks(readWholeFile(state_.AdvDir + file));
+                sent->text = state_.Memo1;
+            },
+            [sent](HttpClient& http) {
+                MultipartBody body;
+                body.addText("texto", sent->text);
+                sent->reply = trimControl(replyText(http.post(sent->address, body)));
+            },
+            [this, &stage, file, sent] {
+                Indicators& indicators = ports_.indicators;
+                const bool accepted = sent->reply == kOk;
+                observer_.fileFinished(file, sent->text.size(), accepted, sent->reply);
+                if (accepted) {
+                    indicators.stepGauge();
+                } else {
+                    indicators.showStatusNow(sent->reply);
+                    if (stage.kind == StageKind::Text) {
+                        indicators.setGaugeVisible(false);
+                        return false;
+                    }
+                }
+                indicators.processPendingEvents();
+                return true;
+            }};
 }
 
-void Mirror::sendMedia(HttpClient& http, const QString& file) {
-    Indicators& indicators = ports_.indicators;
-    observer_.fileStarted(file);
-    indicators.setLamp(Lamp::Red);
-    indicators.showStatusNow(QStringLiteral("Fazendo upload, aguarde..."));
-    QByteArray reply;
-    qint64 size = 0;
-    {
-        MultipartBody body;
-        body.addFile("Img", state_.AdvDir + file, "image/jpg");
-        size = QFileInfo(state_.AdvDir + file).size();
-        reply = http.post(adventureAddress(ports_, "velPtImg.php", "Arq", file), body);
-    }
-    indicators.setLamp(Lamp::Maroon);
-    indicators.setStatus(replyText(reply));
-    // The service's answer to a media file is a text for the user, never examined.
-    observer_.fileFinished(file, size, true, replyText(reply));
+FileStep Mirror::sendMedia(const QString& file) {
+    struct Sent {
+        QString path;
+        qint64 size = 0;
+        QByteArray reply;
+    };
+    const auto sent = std::make_shared<Sent>();
+    sent->path = state_.AdvDir + file;
+    const QString address = adventureAddress(ports_, "velPtImg.php", "Arq", file);
+    return {[this, file](HttpClient&) {
+                Indicators& indicators = ports_.indicators;
+                observer_.fileStarted(file);
+                indicators.setLamp(Lamp::Red);
+                indicators.showStatusNow(QStringLiteral("Fazendo upload, aguarde..."));
+            },
+            [address, sent](HttpClient& http) {
+                MultipartBody body;
+                body.addFile("Img", sent->path, "image/jpg");
+                sent->size = QFileInfo(sent->path).size();
+                sent->reply = http.post(address, body);
+            },
+            [this, file, sent] {
+                Indicators& indicators = ports_.indicators;
+                indicators.setLamp(Lamp::Maroon);
+                indicators.setStatus(replyText(sent->reply));
+                // The service's answer to a media file is a text for the user, never examined.
+                observer_.fileFinished(file, sent->size, true, replyText(sent->reply));
+                indicators.stepGauge();
+                return true;
+            }};
 }
 
 // Writes a transfer reply's content when its status line is exactly "Ok".
@@ -243,29 +270,32 @@ void Mirror::download() {
     for (const DownloadStage& stage : downloadStages()) {
         indicators.showStatusNow(QString::fromUtf8(stage.status));
         switch (stage.kind) {
-            case StageKind::Text:
-                for (const QString& name : serverNames(stage)) {
-                    const QString file = name + QLatin1Char('.') + QLatin1String(stage.extension);
-                    observer_.fileStarted(file);
-                    saveTransfer(getTextItem(http_, stage, name), file,
-                                 state_.AdvDir + local.claim(file), written);
-                }
-                break;
-            case StageKind::Definitions: {
-                const QString path = definitionsPath(state_.AdvDir, state_.AdvName);
-                const QString file = QFileInfo(path).fileName();
-                observer_.fileStarted(file);
-                saveTransfer(http_.get(adventureAddress(ports_, stage.itemScript)), file, path,
-                             written);
+            case StageKind::Text: {
+                const QStringList names = serverNames(stage);
+                runner().run(names.size(), [&](qsizetype i) {
+                    const QString file =
+                        names.at(i) + QLatin1Char('.') + QLatin1String(stage.extension);
+                    return receiveText(file, state_.AdvDir + local.claim(file),
+                                       itemAddress(stage, names.at(i)), written);
+                });
                 break;
             }
-            case StageKind::Media:
-                for (const QString& name : serverNames(stage)) {
-                    if (downloadMediaFile(name, state_.AdvDir + local.claim(name), written)) {
-                        indicators.stepGauge();
-                    }
-                }
+            case StageKind::Definitions: {
+                const QString path = definitionsPath(state_.AdvDir, state_.AdvName);
+                runner().run(1, [&](qsizetype) {
+                    return receiveText(QFileInfo(path).fileName(), path, itemAddress(stage, {}),
+                                       written);
+                });
                 break;
+            }
+            case StageKind::Media: {
+                const QStringList names = serverNames(stage);
+                runner().run(names.size(), [&](qsizetype i) {
+                    return downloadMediaFile(names.at(i), state_.AdvDir + local.claim(names.at(i)),
+                                             written);
+                });
+                break;
+            }
         }
     }
     written.flush();
@@ -273,6 +303,17 @@ void Mirror::download() {
     indicators.showStatusNow(QStringLiteral("Download completo."));
     indicators.setGaugeVisible(false);
     indicators.setLamp(Lamp::Maroon);
+}
+
+FileStep Mirror::receiveText(const QString& file, const QString& path, const QString& address,
+                             FlushBatch& written) {
+    const auto body = std::make_shared<QByteArray>();
+    return {[this, file](HttpClient&) { observer_.fileStarted(file); },
+            [address, body](HttpClient& http) { *body = http.get(address); },
+            [this, file, path, body, &written] {
+                saveTransfer(*body, file, path, written);
+                return true;
+            }};
 }
 
 QStringList Mirror::serverNames(const DownloadStage& stage) {
@@ -300,15 +341,13 @@ QStringList Mirror::serverNames(const DownloadStage& stage) {
     return names;
 }
 
-QByteArray Mirror::getTextItem(HttpClient& http, const DownloadStage& stage, const QString& name) {
-    return http.get(adventureAddress(ports_, stage.itemScript, stage.nameKey, name));
+QString Mirror::itemAddress(const DownloadStage& stage, const QString& name) const {
+    return stage.nameKey ? adventureAddress(ports_, stage.itemScript, stage.nameKey, name)
+                         : adventureAddress(ports_, stage.itemScript);
 }
 
 std::optional<QByteArray> Mirror::fetchText(const DownloadStage& stage, const QString& name) {
-    const QByteArray body = stage.kind == StageKind::Definitions
-                                ? http_.get(adventureAddress(ports_, stage.itemScript))
-                                : getTextItem(http_, stage, name);
-    const TransferReply reply = splitTransferReply(body);
+    const TransferReply reply = splitTransferReply(http_.get(itemAddress(stage, name)));
     if (reply.status != "Ok") {
         return std::nullopt;
     }
@@ -317,33 +356,40 @@ std::optional<QByteArray> Mirror::fetchText(const DownloadStage& stage, const QS
 
 void Mirror::fetchMedia(const QString& name, ByteSink& sink) {
     useMediaTimeouts(http_);
-    getMedia(http_, name, sink);
+    http_.getInto(mediaAddress(name), sink, kMaxMediaBytes);
 }
 
-void Mirror::getMedia(HttpClient& http, const QString& name, ByteSink& sink) {
-    http.getInto(ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name, sink,
-                 kMaxMediaBytes);
+QString Mirror::mediaAddress(const QString& name) const {
+    return ServiceRoot() + ports_.server.serverPrefix() + QLatin1Char('-') + name;
 }
 
-bool Mirror::downloadMediaFile(const QString& name, const QString& path, FlushBatch& written) {
-    if (!isPlainFileName(name)) {
-        return false;
-    }
-    useMediaTimeouts(http_);
-    ports_.indicators.processPendingEvents();
-    observer_.fileStarted(name);
-    FileSink file(path, written);
-    try {
-        if (!file.open()) {
-            observer_.fileFinished(name, 0, false, {});
-            return false;
-        }
-        getMedia(http_, name, file);
-        const bool committed = file.commit();
-        observer_.fileFinished(name, committed ? QFileInfo(path).size() : 0, committed, {});
-        return committed;
-    } catch (const Failure&) {
-        observer_.fileFinished(name, 0, false, {});
-        return false;
-    }
+// Stepped only for a file fetched and written whole; any failure just leaves it out.
+FileStep Mirror::downloadMediaFile(const QString& name, const QString& path, FlushBatch& written) {
+    const auto bytes = std::make_shared<std::optional<qint64>>();
+    const QString address = mediaAddress(name);
+    return {[this, name](HttpClient& http) {
+                useMediaTimeouts(http);
+                ports_.indicators.processPendingEvents();
+                observer_.fileStarted(name);
+            },
+            [address, path, bytes, &written](HttpClient& http) {
+                FileSink file(path, written);
+                try {
+                    if (file.open()) {
+                        http.getInto(address, file, kMaxMediaBytes);
+                        if (file.commit()) {
+                            *bytes = QFileInfo(path).size();
+                        }
+                    }
+                } catch (const Failure&) {
+                    bytes->reset();
+                }
+            },
+            [this, name, bytes] {
+                observer_.fileFinished(name, bytes->value_or(0), bytes->has_value(), {});
+                if (bytes->has_value()) {
+                    ports_.indicators.stepGauge();
+                }
+                return true;
+            }};
 }

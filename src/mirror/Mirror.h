@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Ports.h"
+#include "mirror/FileRunner.h"
 #include "mirror/TransferObserver.h"
 #include "mirror/TransferStages.h"
 
@@ -18,9 +19,10 @@ struct SharedState;
 // one step on a given connection; the stages run in order around those steps.
 class Mirror {
   public:
-    // `observer` may be null: nothing beyond the ports is reported.
+    // `observer` may be null: nothing beyond the ports is reported. `runner` may be null: the
+    // files go one after another on `http`.
     Mirror(const Ports& ports, SharedState& state, HttpClient& http,
-           TransferObserver* observer = nullptr);
+           TransferObserver* observer = nullptr, FileRunner* runner = nullptr);
 
     // The picked catalogue line becomes the service side; its lists are counted.
     void selectServerAdventure();
@@ -40,16 +42,21 @@ class Mirror {
     void fetchMedia(const QString& name, ByteSink& sink);
 
   private:
-    bool downloadMediaFile(const QString& name, const QString& path, FlushBatch& written);
-    bool sendText(HttpClient& http, const UploadStage& stage, const QString& file);
-    void sendMedia(HttpClient& http, const QString& file);
-    QByteArray getTextItem(HttpClient& http, const DownloadStage& stage, const QString& name);
-    void getMedia(HttpClient& http, const QString& name, ByteSink& sink);
+    FileRunner& runner() { return runner_ ? *runner_ : oneAtATime_; }
+    FileStep sendText(const UploadStage& stage, const QString& file);
+    FileStep sendMedia(const QString& file);
+    FileStep receiveText(const QString& file, const QString& path, const QString& address,
+                         FlushBatch& written);
+    FileStep downloadMediaFile(const QString& name, const QString& path, FlushBatch& written);
     bool saveTransfer(const QByteArray& body, const QString& file, const QString& path,
                       FlushBatch& written);
+    QString itemAddress(const DownloadStage& stage, const QString& name) const;
+    QString mediaAddress(const QString& name) const;
 
     Ports ports_;
     SharedState& state_;
     HttpClient& http_;
     TransferObserver& observer_;
+    OneAtATime oneAtATime_;
+    FileRunner* runner_;
 };

@@ -523,3 +523,10 @@ const HttpLimits& HttpClient::limits() const {
 int HttpClient::cookieCount() const {
     return impl_->cookies.count();
 }
+
+void HttpClient::adoptSession(const HttpClient& other) {
+    impl_->cookies = other.impl_->cookies;
+    impl_->limits = other.impl_->limits;
+    impl_->readTimeout = other.impl_->readTimeout;
+    impl_->connectTimeout = other.impl_->connectTimeout;
+}

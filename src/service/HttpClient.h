@@ -49,6 +49,9 @@ class HttpClient {
     // Cookies stored from replies this run.
     int cookieCount() const;
 
+    // Takes `other`'s cookies, limits and time-outs: one more connection of the same session.
+    void adoptSession(const HttpClient& other);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
