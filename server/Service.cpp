@@ -26,7 +26,7 @@ std::string okLines(const std::vector<std::string>& lines) {
 }
 
 // Bodies of requests other than uploads: none is expected, a small one is tolerated.
-constexpr std::uint64_t kSmallBody = std::uint64_t{16} * 1024;
+constexpr std::uint64_t kSmallBody = 16 * 1024;
 
 struct Script {
     std::string_view name;

@@ -19,7 +19,7 @@ struct HttpLimits {
     // but must move progressBytes in every progressWindowMs: about 1 KiB/s, slower than any
     // usable link, so only a stalled or dripping peer fails it.
     int progressWindowMs = 30'000;
-    qint64 progressBytes = qint64(30) * 1024;
+    qint64 progressBytes = 30 * 1024;
     // Largest reply kept in memory. Lists, scripts, objects and account data are a few
     // kilobytes; 16 MiB is a thousand times a large script, and a reply split into lines
     // stays under a hundred megabytes at the peak.
