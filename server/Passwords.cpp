@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -27,20 +28,21 @@ Passwords::Passwords() {
 }
 
 std::string Passwords::hash(std::string_view password) {
-    char out[crypto_pwhash_STRBYTES];
+    std::array<char, crypto_pwhash_STRBYTES> out{};
     const Turn turn(turns_);
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out.data(), password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw std::runtime_error("out of memory while hashing a password");
     }
-    return out;
+    return out.data();
 }
 
 std::string Passwords::digest(std::string_view login, std::string_view password) const {
-    unsigned char out[crypto_generichash_BYTES];
+    std::array<unsigned char, crypto_generichash_BYTES> out{};
     crypto_generichash_state state;
     crypto_generichash_init(&state, reinterpret_cast<const unsigned char*>(key_.data()),
-                            key_.size(), sizeof out);
+                            key_.size(), out.size());
     // length-prefixed, so login and password can't shift into each other
     const std::string lengths = std::to_string(login.size()) + ":";
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(lengths.data()),
@@ -49,8 +51,8 @@ std::string Passwords::digest(std::string_view login, std::string_view password)
                               login.size());
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.data()),
                               password.size());
-    crypto_generichash_final(&state, out, sizeof out);
-    return std::string(reinterpret_cast<const char*>(out), sizeof out);
+    crypto_generichash_final(&state, out.data(), out.size());
+    return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
 bool Passwords::check(const std::string& hash, std::string_view password) {
@@ -61,9 +63,10 @@ bool Passwords::check(const std::string& hash, std::string_view password) {
 
 const std::string& Passwords::decoy() {
     std::call_once(decoyOnce_, [this] {
-        unsigned char random[16];
-        randombytes_buf(random, sizeof random);
-        decoy_ = hash(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+        std::array<unsigned char, 16> random{};
+        randombytes_buf(random.data(), random.size());
+        decoy_ =
+            hash(std::string_view(reinterpret_cast<const char*>(random.data()), random.size()));
     });
     return decoy_;
 }

@@ -105,11 +105,10 @@ Admission Service::admit(const ServiceRequest& head) {
         } else if (found != nullptr && found->post) {
             ServiceReply refusal;
             const auto caller = authorise(target, head.peer, true, refusal);
-            if (!caller) {
-                admission.refusal = std::move(refusal);
-            } else if (caller->account.blocked) {
+            if (caller && caller->account.blocked) {
                 admission.refusal = textReply(win1252(msg::blocked));
-            } else if (!namesOk(std::string(found->name), target, *caller->adventure, refusal)) {
+            } else if (!caller ||
+                       !namesOk(std::string(found->name), target, *caller->adventure, refusal)) {
                 admission.refusal = std::move(refusal);
             } else {
                 admission.bodyLimit = limits_.maxBody;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "OpenFile.h"
 #include "common/FdIo.h"
@@ -191,7 +192,7 @@ class Storage::Lease {
     sqlite3* db_ = nullptr;
 };
 
-Storage::Storage(const fs::path& dataDir) : dataDir_(dataDir) {
+Storage::Storage(fs::path dataDir) : dataDir_(std::move(dataDir)) {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium failed to start");
     }

@@ -43,7 +43,7 @@ class OpenFile;
 // std::runtime_error.
 class Storage {
   public:
-    explicit Storage(const std::filesystem::path& dataDir);
+    explicit Storage(std::filesystem::path dataDir);
     ~Storage();
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;

@@ -9,7 +9,6 @@
 namespace {
 
 const QColor kNavy(46, 72, 112);
-const QColor kPage(198, 198, 198);
 
 // A small fixed sequence, so the stars are the same on every start.
 class Sequence {

@@ -14,7 +14,7 @@ const char* const kPasswordVariable = "TREVANDA_PASSWORD";
 // Read once, then gone from the environment, so no program started later (the browser of
 // open-page) inherits it.
 QString takePasswordVariable() {
-    const QString password = qEnvironmentVariable(kPasswordVariable);
+    QString password = qEnvironmentVariable(kPasswordVariable);
     qunsetenv(kPasswordVariable);
     return password;
 }

@@ -1,11 +1,12 @@
 #include "cli/PasswordPrompt.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX sigaction, not <csignal>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QByteArray>
+#include <array>
 
 namespace {
 
@@ -24,8 +25,8 @@ extern "C" void restoreAndDie(int signal) {
 // Restores the terminal however the read ends, an interrupt included.
 struct EchoOff {
     bool changed = false;
-    struct sigaction previous[3]{};
-    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> previous{};
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
 
     explicit EchoOff(int terminal) {
         if (tcgetattr(terminal, &echoSaved) != 0) {

@@ -24,8 +24,8 @@ struct Sides {
 };
 
 Sides sidesOf(const CommandContext& context, const char* command) {
-    const Sides sides{context.parser.value(QStringLiteral("adventure")),
-                      context.parser.value(QStringLiteral("folder"))};
+    Sides sides{context.parser.value(QStringLiteral("adventure")),
+                context.parser.value(QStringLiteral("folder"))};
     if (sides.prefix.isEmpty() || sides.folder.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("Uso: integrador-cli %1 --adventure PREFIXO "
                                                  "--folder PASTA")

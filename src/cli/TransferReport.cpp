@@ -1,6 +1,7 @@
 #include "cli/TransferReport.h"
 
 #include <QLocale>
+#include <cmath>
 
 #include "cli/Console.h"
 #include "core/TextLines.h"
@@ -107,7 +108,7 @@ QString TransferReport::progressText() const {
         } else {
             left = double(std::max(files_ - filesDone_, 0)) * seconds / filesDone_;
         }
-        text += QStringLiteral(" | faltam %1").arg(durationText(qint64(left + 0.5)));
+        text += QStringLiteral(" | faltam %1").arg(durationText(std::llround(left)));
     }
     return text;
 }

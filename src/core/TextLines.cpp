@@ -43,7 +43,8 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
 }
 
 QStringList splitLines(const QString& text) {
-    return splitAnyLines<QString, QChar>(text, QChar('\r'), QChar('\n'), QChar('\0'));
+    return splitAnyLines<QString, QChar>(text, QLatin1Char('\r'), QLatin1Char('\n'),
+                                         QLatin1Char('\0'));
 }
 
 QByteArray withCrLfBreaks(const QByteArray& bytes) {

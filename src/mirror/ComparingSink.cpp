@@ -1,13 +1,15 @@
 #include "mirror/ComparingSink.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 void ComparingSink::write(const char* data, std::size_t size) {
-    char local[16384];
+    std::array<char, 16384> local;
     while (same_ && size > 0) {
-        const qint64 wanted = qint64(std::min(size, sizeof local));
-        if (file_.read(local, wanted) != wanted || std::memcmp(local, data, std::size_t(wanted))) {
+        const qint64 wanted = qint64(std::min(size, local.size()));
+        if (file_.read(local.data(), wanted) != wanted ||
+            std::memcmp(local.data(), data, std::size_t(wanted)) != 0) {
             same_ = false;
             break;
         }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 
 #include "adventure/CaseMatch.h"
 #include "adventure/DefinitionsFile.h"
@@ -111,12 +112,13 @@ void Mirror::selectServerAdventure() {
     ports_.navigation.showView(View::Transfer);
     state_.ServerTotal = 0;
 
-    const struct {
+    struct Listing {
         const char* script;
         FileKind kind;
         ServerList list;
-    } lists[] = {{"velLsScp.php", FileKind::Scripts, ServerList::Scripts},
-                 {"velLsObj.php", FileKind::Objects, ServerList::Objects}};
+    };
+    const std::array<Listing, 2> lists{{{"velLsScp.php", FileKind::Scripts, ServerList::Scripts},
+                                        {"velLsObj.php", FileKind::Objects, ServerList::Objects}}};
     for (const auto& list : lists) {
         state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(ports_, list.script))));
         const int items = listedItems(state_.lsFiles);

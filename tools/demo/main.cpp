@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, args.contains("--help") ? stdout : stderr);
         return args.contains("--help") ? 0 : 2;
     }
-    const QString dir = args[1];
-    const QString name = args[2];
+    const QString& dir = args[1];
+    const QString& name = args[2];
     if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == "." ||
         name == "..") {
         std::fputs("velmora-demo: NAME must be a plain folder name\n", stderr);
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     const QStringList pictureKinds = {"png", "jpg", "gif"};
     for (qint64 i = 1; i <= pictures; ++i) {
-        const QString ext = pictureKinds[(i - 1) % 3];
+        const QString& ext = pictureKinds[(i - 1) % 3];
         const QString path = folder + "/cena" + number(i) + "." + ext;
         if (!writeFile(path, files.picture(ext, pictureBytes))) {
             return fail(path);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     }
     const QStringList soundKinds = {"wav", "ogg", "mp3"};
     for (qint64 i = 1; i <= sounds; ++i) {
-        const QString ext = soundKinds[(i - 1) % 3];
+        const QString& ext = soundKinds[(i - 1) % 3];
         const QString path = folder + "/som" + number(i) + "." + ext;
         if (!files.writeSound(path, ext, soundBytes)) {
             return fail(path);
