@@ -72,7 +72,7 @@ struct Refusal : std::enable_shared_from_this<Refusal> {
 HttpServer::HttpServer(Service& service, ServerLimits limits)
     : service_(service), limits_(std::move(limits)), acceptor_(ioc_) {}
 
-HttpServer::~HttpServer() {
+HttpServer::~HttpServer() {  // NOLINT(bugprone-exception-escape): see the declaration
     stop();
     for (auto& r : running_) {
         if (r.thread.joinable()) {

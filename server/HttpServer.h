@@ -27,7 +27,9 @@ struct ServerLimits {
 class HttpServer {
   public:
     HttpServer(Service& service, ServerLimits limits);
-    ~HttpServer();
+    // Only a failing lock or allocation in stop() can throw; ending the process then is right,
+    // since a half-stopped server would wait for its connections for good.
+    ~HttpServer();  // NOLINT(bugprone-exception-escape)
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 

@@ -78,7 +78,7 @@ void FolderList::rebuild() {
     QStringList children = current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     std::stable_sort(children.begin(), children.end(), nameOrder());
     for (const QString& child : children) {
-        add(child, current.filePath(child), (parts.size() + 1) * kIndentStep);
+        add(child, current.filePath(child), static_cast<int>(parts.size() + 1) * kIndentStep);
     }
     setCurrentRow(currentRow);
     blockSignals(blocked);

@@ -1,6 +1,8 @@
 #include "app/ImageButton.h"
 
-ImageButton::ImageButton(const QString& hint, QWidget* parent) : Picture(parent), hint_(hint) {
+#include <utility>
+
+ImageButton::ImageButton(QString hint, QWidget* parent) : Picture(parent), hint_(std::move(hint)) {
     resize(kWidth, kHeight);
     setFollowsImageSize(true);
     setCursor(Qt::DragMoveCursor);

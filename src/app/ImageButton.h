@@ -13,7 +13,7 @@ class ImageButton : public Picture {
     static constexpr int kWidth = 90;
     static constexpr int kHeight = 24;
 
-    ImageButton(const QString& hint, QWidget* parent = nullptr);
+    explicit ImageButton(QString hint, QWidget* parent = nullptr);
 
     const QString& hint() const { return hint_; }
 

@@ -22,8 +22,8 @@ void StatusLine::paintEvent(QPaintEvent*) {
     // Drawn as a plain-text label draws itself, with the first line only.
     QPainter painter(this);
     drawFrame(&painter);
-    const int flags =
-        QStyle::visualAlignment(Qt::LeftToRight, alignment()) | Qt::TextForceLeftToRight;
+    const int flags = static_cast<int>(QStyle::visualAlignment(Qt::LeftToRight, alignment()) |
+                                       Qt::TextForceLeftToRight);
     style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(),
                           firstLine(text()), foregroundRole());
 }

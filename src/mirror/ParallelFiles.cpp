@@ -88,7 +88,7 @@ void ParallelFiles::run(qsizetype files, const std::function<FileStep(qsizetype)
     std::exception_ptr failure;
     const auto keepFirst = [&failure](std::exception_ptr thrown) {
         if (!failure) {
-            failure = thrown;
+            failure = std::move(thrown);
         }
     };
 

@@ -302,7 +302,7 @@ struct HttpClient::Impl {
             const std::string_view seen(static_cast<const char*>(data.data()), data.size());
             const std::size_t end = seen.find("\r\n");
             if (end != std::string_view::npos) {
-                const QByteArray line(seen.data(), qsizetype(end));
+                QByteArray line(seen.data(), qsizetype(end));
                 if (lacksReason(seen.substr(0, end))) {
                     insertBlankAt(end);
                 }
@@ -331,9 +331,9 @@ struct HttpClient::Impl {
         const std::string whole(static_cast<const char*>(data.data()), data.size());
         buffer.consume(buffer.size());
         auto space = static_cast<char*>(buffer.prepare(whole.size() + 1).data());
-        std::memcpy(space, whole.data(), at);
+        std::copy_n(whole.data(), at, space);
         space[at] = ' ';
-        std::memcpy(space + at + 1, whole.data() + at, whole.size() - at);
+        std::copy_n(whole.data() + at, whole.size() - at, space + at + 1);
         buffer.commit(whole.size() + 1);
     }
 

@@ -86,7 +86,7 @@ QByteArray DemoFiles::picture(const QString& extension, qint64 bytesGoal) {
     QImage image;
     if (bytesGoal > 0) {
         // Noise doesn't compress: about 3 bytes a pixel for PNG, 1 for the 8-bit GIF.
-        const qint64 perPixel = extension == "gif" ? 1 : 3;
+        const double perPixel = extension == "gif" ? 1.0 : 3.0;
         const int side = std::max(1, static_cast<int>(std::sqrt(double(bytesGoal) / perPixel)));
         image = QImage(side, side, QImage::Format_RGB32);
         for (int y = 0; y < side; ++y) {
