@@ -12,23 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/RequestBytes.h"
+
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
-
-namespace {
-
-qsizetype contentLength(const QByteArray& head) {
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
-            return line.mid(colon + 1).trimmed().toLongLong();
-        }
-    }
-    return 0;
-}
-
-}  // namespace
 
 ConcurrentServer::Answer ConcurrentServer::Answer::ok(const QByteArray& body) {
     return {

@@ -16,3 +16,14 @@ inline QByteArray requestBody(const QByteArray& request) {
     const qsizetype end = request.indexOf("\r\n\r\n");
     return end < 0 ? QByteArray() : request.mid(end + 4);
 }
+
+// The Content-Length of a request head, 0 when it has none.
+inline qsizetype contentLength(const QByteArray& head) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            return line.mid(colon + 1).trimmed().toLongLong();
+        }
+    }
+    return 0;
+}

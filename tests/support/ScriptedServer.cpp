@@ -14,24 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/RequestBytes.h"
+
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
-
-namespace {
-
-// The Content-Length of a request head, 0 when it has none.
-qsizetype contentLength(const QByteArray& head) {
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
-            return line.mid(colon + 1).trimmed().toLongLong();
-        }
-    }
-    return 0;
-}
-
-}  // namespace
 
 ScriptedServer::Reply ScriptedServer::Reply::raw(QByteArray bytes) {
     Reply reply;
