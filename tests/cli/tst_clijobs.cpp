@@ -128,24 +128,6 @@ int stageOf(const QByteArray& request) {
     return 3;  // the media list and the media files
 }
 
-// The multipart boundary holds the time it was made; everything else must match.
-QByteArray withoutBoundary(const QByteArray& request) {
-    static const QRegularExpression boundary(QStringLiteral("-{8}[0-9]{15}"));
-    return QString::fromLatin1(request)
-        .replace(boundary, QStringLiteral("--------BOUNDARY"))
-        .toLatin1();
-}
-
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList sortedLines(const QString& text) {
     QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.sort();
@@ -205,15 +187,15 @@ void TestCliJobs::init() {
     cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
     cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
-    QVERIFY(write(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
+    QVERIFY(writeFile(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
     for (const QString& name : kScripts) {
-        QVERIFY(write(folder("Jogo") + name + ".scp", "script " + name.toLatin1() + "\n"));
+        QVERIFY(writeFile(folder("Jogo") + name + ".scp", "script " + name.toLatin1() + "\n"));
     }
     for (const QString& name : kObjects) {
-        QVERIFY(write(folder("Jogo") + name + ".obj", "objeto " + name.toLatin1()));
+        QVERIFY(writeFile(folder("Jogo") + name + ".obj", "objeto " + name.toLatin1()));
     }
     for (const QString& name : kMedia) {
-        QVERIFY(write(folder("Jogo") + name, mediaBytes(name.toLatin1())));
+        QVERIFY(writeFile(folder("Jogo") + name, mediaBytes(name.toLatin1())));
     }
 }
 
@@ -279,10 +261,10 @@ void TestCliJobs::sameRequestsAsOneAtATime() {
         QCOMPARE(names.size(), files);
         names.removeAll(QStringLiteral("Um.ini"));
         for (const QString& name : names) {
-            QCOMPARE(read(folder("Quatro") + name), read(folder("Um") + name));
+            QCOMPARE(readFile(folder("Quatro") + name), readFile(folder("Um") + name));
         }
-        QCOMPARE(read(folder("Quatro") + "p2.png"), mediaBytes("p2.png"));
-        QCOMPARE(read(folder("Quatro") + "Quatro.ini"), read(folder("Um") + "Um.ini"));
+        QCOMPARE(readFile(folder("Quatro") + "p2.png"), mediaBytes("p2.png"));
+        QCOMPARE(readFile(folder("Quatro") + "Quatro.ini"), readFile(folder("Um") + "Um.ini"));
     }
 }
 
@@ -415,7 +397,7 @@ void TestCliJobs::failureLeavesNoPartialFile() {
     }
     files << kMedia << "Copia.ini";
     for (const QString& file : files) {
-        QVERIFY(write(folder("Copia") + file, "antigo " + file.toLatin1()));
+        QVERIFY(writeFile(folder("Copia") + file, "antigo " + file.toLatin1()));
     }
     special_ = [&](const QByteArray& request) {
         if (script(request) != failing || (!item.isEmpty() && queryValue(request, "Scp") != item)) {
@@ -438,7 +420,7 @@ void TestCliJobs::failureLeavesNoPartialFile() {
     QCOMPARE(everyEntry(folder("Copia")), expected);
     int replaced = 0;
     for (const QString& file : files) {
-        const QByteArray bytes = read(folder("Copia") + file);
+        const QByteArray bytes = readFile(folder("Copia") + file);
         const QByteArray name = file.toLatin1();
         QByteArray whole;
         if (file.endsWith(QLatin1String(".scp"))) {
@@ -455,7 +437,7 @@ void TestCliJobs::failureLeavesNoPartialFile() {
     }
     const QString failed =
         item.isEmpty() ? QString::fromLatin1(failing.mid(5)) : QString::fromLatin1(item) + ".scp";
-    QCOMPARE(read(folder("Copia") + failed), "antigo " + failed.toLatin1());
+    QCOMPARE(readFile(folder("Copia") + failed), "antigo " + failed.toLatin1());
     // The files of the batch around the failure were on their way and still arrived.
     QVERIFY(replaced >= kJobs);
 }

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The status entries by "kind/name".
 QHash<QString, QJsonObject> entriesOf(const QByteArray& json) {
     QHash<QString, QJsonObject> entries;
@@ -131,15 +126,15 @@ void TestCliStandIn::statusBothWaysAndContent() {
     // Now the folder differs: a script edited, one with LF breaks only, one gone, one new; a
     // picture changed; names the wire can't carry intact.
     const QString sala = folder("Sala");
-    QVERIFY(write(sala + "s001.scp", readWholeFile(sala + "s001.scp") + "mais uma linha\r\n"));
-    QVERIFY(write(sala + "s002.scp", readWholeFile(sala + "s002.scp").replace("\r\n", "\n")));
+    QVERIFY(writeFile(sala + "s001.scp", readWholeFile(sala + "s001.scp") + "mais uma linha\r\n"));
+    QVERIFY(writeFile(sala + "s002.scp", readWholeFile(sala + "s002.scp").replace("\r\n", "\n")));
     QVERIFY(QFile::remove(sala + "s003.scp"));
-    QVERIFY(write(sala + "novo.scp", "novo\r\n"));
+    QVERIFY(writeFile(sala + "novo.scp", "novo\r\n"));
     QByteArray picture = readWholeFile(sala + "cena001.png");
     picture[picture.size() / 2] = char(picture.at(picture.size() / 2) ^ 0x55);
-    QVERIFY(write(sala + "cena001.png", picture));
-    QVERIFY(write(sala + "capa nova.png", "png"));
-    QVERIFY(write(sala + QString::fromUtf8("mapa+Ω.scp"), "mapa\r\n"));
+    QVERIFY(writeFile(sala + "cena001.png", picture));
+    QVERIFY(writeFile(sala + "capa nova.png", "png"));
+    QVERIFY(writeFile(sala + QString::fromUtf8("mapa+Ω.scp"), "mapa\r\n"));
 
     const CliRun listed = run({"status", "--adventure", "sala", "--folder", "Sala", "--json"});
     QCOMPARE(listed.exitCode, 0);

@@ -34,14 +34,6 @@ void enqueuePrelude(ScriptedServer& server) {
     server.enqueue(Reply::ok("Ok\r\nc.png"));
 }
 
-// The multipart boundary holds the time it was made; everything else must match.
-QByteArray withoutBoundary(QByteArray request) {
-    static const QRegularExpression boundary(QStringLiteral("-{8}[0-9]{15}"));
-    return QString::fromLatin1(request)
-        .replace(boundary, QStringLiteral("--------BOUNDARY"))
-        .toLatin1();
-}
-
 QList<QByteArray> requestsFrom(const ScriptedServer& server, qsizetype first, qsizetype count) {
     QList<QByteArray> all;
     const auto requests = server.requests();
@@ -49,16 +41,6 @@ QList<QByteArray> requestsFrom(const ScriptedServer& server, qsizetype first, qs
         all << withoutBoundary(requests.at(i).bytes);
     }
     return all;
-}
-
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -102,10 +84,10 @@ void TestCliTransfer::init() {
     cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
     http_ = std::make_unique<HttpClient>();
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
-    QVERIFY(write(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
-    QVERIFY(write(folder("Jogo") + "a.scp", "linha 1\nlinha 2\n"));
-    QVERIFY(write(folder("Jogo") + "b.obj", "objeto\r\n"));
-    QVERIFY(write(folder("Jogo") + "c.png", kPicture));
+    QVERIFY(writeFile(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
+    QVERIFY(writeFile(folder("Jogo") + "a.scp", "linha 1\nlinha 2\n"));
+    QVERIFY(writeFile(folder("Jogo") + "b.obj", "objeto\r\n"));
+    QVERIFY(writeFile(folder("Jogo") + "c.png", kPicture));
 }
 
 void TestCliTransfer::cleanup() {
@@ -174,8 +156,8 @@ void TestCliTransfer::downloadAsksWhatTheWindowAsks() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     QCOMPARE(filesIn(folder("Copia")), QStringList({"Copia.ini", "a.scp", "b.obj", "c.png"}));
-    QCOMPARE(read(folder("Copia") + "a.scp"), QByteArray("linha a\r\n"));
-    QCOMPARE(read(folder("Copia") + "c.png"), kPicture);
+    QCOMPARE(readFile(folder("Copia") + "a.scp"), QByteArray("linha a\r\n"));
+    QCOMPARE(readFile(folder("Copia") + "c.png"), kPicture);
 
     for (const Reply& reply : replies) {
         server_->enqueue(reply);
@@ -215,7 +197,7 @@ void TestCliTransfer::progressOnATerminalIsOneLineRedrawn() {
 }
 
 void TestCliTransfer::refusedScriptEndsItsStageOnly() {
-    QVERIFY(write(folder("Jogo") + "d.scp", "outro\n"));
+    QVERIFY(writeFile(folder("Jogo") + "d.scp", "outro\n"));
     enqueuePrelude(*server_);
     server_->enqueue(Reply::ok("Script recusado: grande demais"));
     for (const QByteArray& body : {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Recebido")}) {
@@ -268,7 +250,7 @@ void TestCliTransfer::dryRunSendsNoPostAndWritesNoFile() {
         QVERIFY2(request.bytes.startsWith("GET "), request.bytes.left(60).constData());
     }
     QCOMPARE(filesIn(folder("Jogo")), before);
-    QCOMPARE(read(folder("Jogo") + "a.scp"), QByteArray("linha 1\nlinha 2\n"));
+    QCOMPARE(readFile(folder("Jogo") + "a.scp"), QByteArray("linha 1\nlinha 2\n"));
 }
 
 void TestCliTransfer::onlySendsJustThoseFiles() {
@@ -295,7 +277,7 @@ void TestCliTransfer::onlySendsJustThoseFiles() {
 }
 
 void TestCliTransfer::onlyRefusesAFileTheUploadWouldNotSend() {
-    QVERIFY(write(folder("Jogo") + "leia.txt", "texto"));
+    QVERIFY(writeFile(folder("Jogo") + "leia.txt", "texto"));
     enqueuePrelude(*server_);
     for (const char* file : {"nada.scp", "leia.txt"}) {
         const CliRun run = cli_->run(

@@ -16,3 +16,7 @@ bool writePatternFile(const QString& path, qint64 size, quint32 seed);
 
 // Plain files of a folder by name, sorted.
 QStringList filesIn(const QString& dir);
+
+// A whole file written, or read (empty when it can't be opened).
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);

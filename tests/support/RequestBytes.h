@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
 
 // The request target of a recorded request: what stands between the method and the
 // protocol on its first line (it may hold blanks).
@@ -26,4 +28,13 @@ inline qsizetype contentLength(const QByteArray& head) {
         }
     }
     return 0;
+}
+
+// A recorded request with its multipart boundary, which holds the time it was made, replaced
+// by a fixed text, so that two runs' requests compare equal.
+inline QByteArray withoutBoundary(const QByteArray& request) {
+    static const QRegularExpression boundary(QStringLiteral("-{8}[0-9]{15}"));
+    return QString::fromLatin1(request)
+        .replace(boundary, QStringLiteral("--------BOUNDARY"))
+        .toLatin1();
 }
