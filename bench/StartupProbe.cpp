@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QWidget>
 #else
+#include "app/FontSystem.h"
 #include "app/TForm1.h"
 #include "service/ServiceAddress.h"
 #endif
@@ -16,6 +17,7 @@
 int main(int argc, char* argv[]) {
 #ifndef BENCH_BARE_WINDOW
     setSiteRoot(QString::fromLatin1(kDefaultSiteRoot));
+    const FontSystemStart fonts;
 #endif
     QApplication app(argc, argv);
 #ifdef BENCH_BARE_WINDOW

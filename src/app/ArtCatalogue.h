@@ -21,9 +21,8 @@ struct CatalogueEntry {
 std::span<const CatalogueEntry> catalogue();
 
 // Pieces are stored as their pixels: rows of Format_RGB32 (one native 32-bit word per pixel,
-// no padding), the build running the drawing code on the machine it builds for. The resource
-// compiler compresses them; raw rows read far faster than a PNG decodes, and faster than the
-// drawing itself.
+// no padding), the build running the drawing code on the machine it builds for. They are
+// compiled in uncompressed and shown where they lie: nothing to decode, copy or draw.
 inline constexpr QImage::Format kStoredFormat = QImage::Format_RGB32;
 inline constexpr char kResourceFolder[] = ":/art/";
 

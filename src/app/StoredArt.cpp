@@ -9,8 +9,19 @@ namespace {
 
 QImage imageOf(const Art::CatalogueEntry& entry) {
     const QResource resource(QLatin1String(Art::kResourceFolder) + QLatin1String(entry.file));
-    auto bytes = std::make_unique<QByteArray>(resource.uncompressedData());
     const qsizetype rowBytes = qsizetype(entry.size.width()) * 4;
+    if (resource.uncompressedSize() != rowBytes * entry.size.height()) {
+        return {};
+    }
+    // The build stores the pieces uncompressed, so the rows are read where the program's file
+    // is mapped: no copy and no fresh memory, whose first touch costs more at start-up than
+    // anything else the art does. Rows must start on a word; the others take the copy below.
+    if (resource.compressionAlgorithm() == QResource::NoCompression &&
+        reinterpret_cast<quintptr>(resource.data()) % alignof(quint32) == 0) {
+        return QImage(resource.data(), entry.size.width(), entry.size.height(), rowBytes,
+                      Art::kStoredFormat);
+    }
+    auto bytes = std::make_unique<QByteArray>(resource.uncompressedData());
     if (bytes->size() != rowBytes * entry.size.height()) {
         return {};
     }

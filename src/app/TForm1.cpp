@@ -12,6 +12,7 @@
 #include "app/AdventureList.h"
 #include "app/AppPaths.h"
 #include "app/ButtonFace.h"
+#include "app/FontSystem.h"
 #include "app/Gauge.h"
 #include "app/ImageButton.h"
 #include "app/Lamp.h"
@@ -83,6 +84,8 @@ void TForm1::FormCreate(const QString& programPath) {
     // These steps don't depend on the settings, so they run after a failure too. The buttons
     // of the other pages get their faces, and Advs its flat border, when those pages are built.
     showPage(Page::Abertura);
+    // The captions are the first text measured.
+    awaitFontSystem();
     for (ImageButton* button : {btGen, btMav}) {
         PaintButtonUp(button, Qt::black);
     }

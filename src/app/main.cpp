@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "app/FontSystem.h"
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
 #include "service/ServiceAddress.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     setSiteRoot(choice.siteRoot);
+    const FontSystemStart fonts;
 
     // The per-user configuration folder is ~/.config/integrador whatever the file is called,
     // and the desktop matches the window to its menu entry and icon.

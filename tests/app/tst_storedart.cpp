@@ -1,3 +1,4 @@
+#include <QResource>
 #include <QTest>
 
 #include "app/Art.h"
@@ -9,6 +10,7 @@ class TestStoredArt : public QObject {
   private slots:
     void sameAsDrawn_data();
     void sameAsDrawn();
+    void shownWhereStored();
 };
 
 Q_DECLARE_METATYPE(Art::Piece)
@@ -38,6 +40,16 @@ void TestStoredArt::sameAsDrawn() {
     QCOMPARE(stored.size(), size);
     QCOMPARE(stored.format(), drawn.format());
     QCOMPARE(stored, drawn);
+}
+
+// No copy of the pixels at start-up: every piece's image reads the rows the program holds.
+void TestStoredArt::shownWhereStored() {
+    for (const Art::CatalogueEntry& entry : Art::catalogue()) {
+        const QResource resource(QLatin1String(Art::kResourceFolder) + QLatin1String(entry.file));
+        QVERIFY2(resource.isValid(), entry.file);
+        QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
+        QCOMPARE(storedArt(entry.piece).constBits(), resource.data());
+    }
 }
 
 QTEST_MAIN(TestStoredArt)
