@@ -24,7 +24,11 @@ constexpr int kPerAddress = 8;
 constexpr int kConnections = 24;
 constexpr int kLoginFailures = 3;
 constexpr int kAddressFailures = 6;
-constexpr int kFailureWindowS = 8;
+// Longer than any series of failures below takes, even where a loaded machine needs seconds
+// for one password hash.
+constexpr int kFailureWindowS = 300;
+// The window of the server that shows failures being forgotten; one failure fills it.
+constexpr int kShortWindowS = 8;
 // Far above what a bounded attack costs, far below what the unbounded ones cost.
 constexpr qint64 kGrowthKiB = 32 * 1024;
 
@@ -78,7 +82,7 @@ class TestStandInHostile : public QObject {
 
   private slots:
     void initTestCase() {
-        for (const char* login : {"ana", "bia", "gil", "hugo", "ivo", "joao"}) {
+        for (const char* login : {"ana", "bia", "gil", "hugo", "joao"}) {
             QCOMPARE(
                 server_.admin({"--add-account", login, "--name", "X", "--email", "x@x"}, "senha"),
                 0);
@@ -253,7 +257,13 @@ class TestStandInHostile : public QObject {
         QFETCH(int, newcomer);
         QFETCH(int, status);
         const Connections held = open(addresses, firstAddress, idle);
-        const RawReply reply = get(kLogin, loopback(newcomer));
+        RawReply reply = get(kLogin, loopback(newcomer));
+        if (idle) {
+            // A kept connection counts as idle once the server waits for its next request, a
+            // moment after its reply went out: on a loaded machine the newcomer can come first.
+            QTRY_VERIFY_WITH_TIMEOUT((reply = get(kLogin, loopback(newcomer))).status != 503,
+                                     20000);
+        }
         QCOMPARE(reply.status, status);
         if (status == 503) {
             QVERIFY2(reply.body.startsWith("Servi\xe7o ocupado"), reply.body.constData());
@@ -350,13 +360,22 @@ class TestStandInHostile : public QObject {
     }
 
     void failuresAreForgotten() {
-        const QByteArray right = kRoot + "velLog.php?Login=ivo&Senha=senha";
-        for (int i = 0; i < kLoginFailures; ++i) {
-            get(kRoot + "velLog.php?Login=ivo&Senha=errada", loopback(25));
-        }
-        QVERIFY(get(right, loopback(25)).body.startsWith("Muitas tentativas"));
-        QTRY_VERIFY_WITH_TIMEOUT(get(right, loopback(25)).body.startsWith("Ok\r\n"),
-                                 (kFailureWindowS + 30) * 1000);
+        // A server of its own, where one failure fills the window.
+        StandIn forgetful;
+        QVERIFY(forgetful.addAccount(QStringLiteral("ivo"), QStringLiteral("senha"),
+                                     QStringLiteral("X"), QStringLiteral("x@x")));
+        QVERIFY2(forgetful.start(
+                     {"--login-failures", "1", "--failure-window", QString::number(kShortWindowS)}),
+                 qPrintable(forgetful.error()));
+        const auto login = [&](const QByteArray& password) {
+            RawConnection connection(forgetful.port(), loopback(25));
+            connection.send(getRequest(kRoot + "velLog.php?Login=ivo&Senha=" + password));
+            return connection.read().body;
+        };
+        QVERIFY(login("errada").startsWith("Login ou senha inv"));
+        QVERIFY(login("senha").startsWith("Muitas tentativas"));
+        QTRY_VERIFY_WITH_TIMEOUT(login("senha").startsWith("Ok\r\n"), (kShortWindowS + 30) * 1000);
+        QVERIFY(forgetful.stop());
     }
 
     void unknownLoginCostsAHash() {
