@@ -257,12 +257,14 @@ class TestStandInHostile : public QObject {
         QFETCH(int, newcomer);
         QFETCH(int, status);
         const Connections held = open(addresses, firstAddress, idle);
-        RawReply reply = get(kLogin, loopback(newcomer));
+        RawReply reply;
         if (idle) {
             // A kept connection counts as idle once the server waits for its next request, a
             // moment after its reply went out: on a loaded machine the newcomer can come first.
             QTRY_VERIFY_WITH_TIMEOUT((reply = get(kLogin, loopback(newcomer))).status != 503,
                                      20000);
+        } else {
+            reply = get(kLogin, loopback(newcomer));
         }
         QCOMPARE(reply.status, status);
         if (status == 503) {
