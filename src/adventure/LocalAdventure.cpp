@@ -1,12 +1,11 @@
 #include "adventure/LocalAdventure.h"
 
-#include <QDir>
 #include <QHash>
 #include <initializer_list>
 
 #include "adventure/CaseMatch.h"
 #include "adventure/DefinitionsFile.h"
-#include "adventure/PlainFiles.h"
+#include "core/DiskNames.h"
 #include "core/SharedState.h"
 
 namespace {
@@ -25,9 +24,7 @@ QStringList ListFiles(const QString& pattern) {
     if (slash < 0 || slash + 1 == pattern.size()) {
         return {};
     }
-    const QDir folder(pattern.left(slash + 1));
-    const QStringList found =
-        folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
+    const QStringList found = plainFileNames(pattern.left(slash + 1), pattern.mid(slash + 1));
     // Names that differ only in letter case are one file, listed where the first of them is.
     QStringList names;
     QHash<QString, qsizetype> listedAt;

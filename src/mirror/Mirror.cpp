@@ -7,6 +7,7 @@
 #include "adventure/CaseMatch.h"
 #include "adventure/DefinitionsFile.h"
 #include "core/AtomicFile.h"
+#include "core/DiskNames.h"
 #include "core/Failure.h"
 #include "core/Files.h"
 #include "core/FlushBatch.h"
@@ -225,7 +226,7 @@ FileStep Mirror::sendMedia(const QString& file) {
             [address, sent](HttpClient& http) {
                 MultipartBody body;
                 body.addFile("Img", sent->path, "image/jpg");
-                sent->size = QFileInfo(sent->path).size();
+                sent->size = diskFileSize(sent->path);
                 sent->reply = http.post(address, body);
             },
             [this, file, sent] {
@@ -380,7 +381,7 @@ FileStep Mirror::downloadMediaFile(const QString& name, const QString& path, Flu
                     if (file.open()) {
                         http.getInto(address, file, kMaxMediaBytes);
                         if (file.commit()) {
-                            *bytes = QFileInfo(path).size();
+                            *bytes = diskFileSize(path);
                         }
                     }
                 } catch (const Failure&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Win1252.h"
+#include "core/DiskNames.h"
 #include "core/Failure.h"
 
 namespace {
@@ -27,8 +28,8 @@ void MultipartBody::addText(const QByteArray& name, const QByteArray& value) {
 
 void MultipartBody::addFile(const QByteArray& name, const QString& path,
                             const QByteArray& contentType) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>();
+    if (!openForReading(*file, path)) {
         throw Failure(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(path));
     }
     Part part;
