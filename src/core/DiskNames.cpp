@@ -30,7 +30,7 @@ QString nameFromDisk(const QByteArray& bytes) {
 }
 
 QByteArray diskPath(const QString& path) {
-    const QByteArray utf8 = QFile::encodeName(path);
+    QByteArray utf8 = QFile::encodeName(path);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QByteArray win1252 = toWin1252(name);
@@ -38,7 +38,7 @@ QByteArray diskPath(const QString& path) {
     if (fromWin1252(win1252) != name || win1252 == name.toUtf8() || existsAt(utf8)) {
         return utf8;
     }
-    const QByteArray other = QFile::encodeName(path.left(slash + 1)) + win1252;
+    QByteArray other = QFile::encodeName(path.left(slash + 1)) + win1252;
     return existsAt(other) ? other : utf8;
 }
 
