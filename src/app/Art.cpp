@@ -29,6 +29,21 @@ QImage canvas(int width, int height, qreal ratio) {
     return image;
 }
 
+// One-pixel lines name the pixels of the window they cover. Qt centres a line on its pixel's
+// top-left edge: at ratio 1 it still fills that pixel, at 2 half of the wider pen falls on the
+// pixel before. Shifted half a pixel, the line covers its own pixel again; at 1 nothing moves.
+template <typename Draw>
+void onPixels(QPainter& p, Draw draw) {
+    const bool shift = p.device()->devicePixelRatioF() != 1;
+    if (shift) {
+        p.translate(0.5, 0.5);
+    }
+    draw();
+    if (shift) {
+        p.translate(-0.5, -0.5);
+    }
+}
+
 void bevel(QPainter& p, const QRect& r, const QColor& light, const QColor& dark) {
     p.setPen(light);
     p.drawLine(r.topLeft(), r.topRight());
@@ -77,10 +92,12 @@ QImage background(qreal ratio) {
 
     // A faint diamond lattice across the right column and the bands.
     p.setPen(QColor(214, 219, 227));
-    for (int x = -520; x < 870; x += 16) {
-        p.drawLine(x, 0, x + 520, 520);
-        p.drawLine(x + 520, 0, x, 520);
-    }
+    onPixels(p, [&] {
+        for (int x = -520; x < 870; x += 16) {
+            p.drawLine(x, 0, x + 520, 520);
+            p.drawLine(x + 520, 0, x, 520);
+        }
+    });
     // The title band.
     QLinearGradient band(0, 0, 0, 32);
     band.setColorAt(0, QColor(240, 242, 246));
@@ -91,10 +108,12 @@ QImage background(qreal ratio) {
     p.fillRect(QRect(3, 33, 744, 444), QColor(150, 158, 170));
     p.fillRect(QRect(7, 483, 736, 32), QColor(170, 176, 186));
     // The frame.
-    p.setPen(kNavy);
-    p.drawRect(area.adjusted(0, 0, -1, -1));
-    bevel(p, area.adjusted(1, 1, -2, -2), Qt::white, QColor(120, 130, 146));
-    bevel(p, area.adjusted(2, 2, -3, -3), QColor(245, 246, 248), QColor(160, 168, 180));
+    onPixels(p, [&] {
+        p.setPen(kNavy);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        bevel(p, area.adjusted(1, 1, -2, -2), Qt::white, QColor(120, 130, 146));
+        bevel(p, area.adjusted(2, 2, -3, -3), QColor(245, 246, 248), QColor(160, 168, 180));
+    });
     // Corner ornaments of the right column.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -187,14 +206,16 @@ QImage closeFace(bool down, qreal ratio) {
     fill.setColorAt(0, down ? QColor(120, 30, 30) : QColor(214, 92, 80));
     fill.setColorAt(1, down ? QColor(160, 50, 44) : QColor(150, 36, 30));
     p.fillRect(area, fill);
-    p.setPen(kNavy);
-    p.drawRect(area.adjusted(0, 0, -1, -1));
-    const QRect inner = area.adjusted(1, 1, -2, -2);
-    if (down) {
-        bevel(p, inner, QColor(90, 20, 20), QColor(190, 90, 80));
-    } else {
-        bevel(p, inner, QColor(240, 160, 150), QColor(110, 24, 20));
-    }
+    onPixels(p, [&] {
+        p.setPen(kNavy);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        const QRect inner = area.adjusted(1, 1, -2, -2);
+        if (down) {
+            bevel(p, inner, QColor(90, 20, 20), QColor(190, 90, 80));
+        } else {
+            bevel(p, inner, QColor(240, 160, 150), QColor(110, 24, 20));
+        }
+    });
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
     const QPointF shift = down ? QPointF(1, 1) : QPointF(0, 0);
@@ -217,14 +238,16 @@ QImage buttonFace(bool down, qreal ratio) {
         fill.setColorAt(1, QColor(192, 201, 214));
     }
     p.fillRect(area, fill);
-    p.setPen(kNavy);
-    p.drawRect(area.adjusted(0, 0, -1, -1));
-    const QRect inner = area.adjusted(1, 1, -2, -2);
-    if (down) {
-        bevel(p, inner, QColor(20, 34, 58), QColor(96, 124, 164));
-    } else {
-        bevel(p, inner, Qt::white, QColor(150, 160, 176));
-    }
+    onPixels(p, [&] {
+        p.setPen(kNavy);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        const QRect inner = area.adjusted(1, 1, -2, -2);
+        if (down) {
+            bevel(p, inner, QColor(20, 34, 58), QColor(96, 124, 164));
+        } else {
+            bevel(p, inner, Qt::white, QColor(150, 160, 176));
+        }
+    });
     return image;
 }
 

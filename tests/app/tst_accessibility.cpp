@@ -31,10 +31,10 @@ void TestAccessibility::namesAndRoles_data() {
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name");
     const QList<std::pair<const char*, const char*>> buttons{
-        {"btGen", "selecionar"}, {"btMav", "selecionar"}, {"btUsr", "criar conta"},
-        {"btLog", "acessar"},    {"btVip", "acesso VIP"}, {"btVp2", "acesso VIP"},
+        {"btGen", "selecionar"}, {"btMav", "selecionar"},   {"btUsr", "criar conta"},
+        {"btLog", "acessar"},    {"btVip", "acesso VIP"},   {"btVp2", "acesso VIP"},
         {"btCrc", "criar"},      {"btNwa", "criar adv TR"}, {"btInt", "espelhar"},
-        {"btEsp", "upload"},     {"btDow", "download"},   {"btEx1", "executar"},
+        {"btEsp", "upload"},     {"btDow", "download"},     {"btEx1", "executar"},
         {"btEx2", "executar"}};
     for (const auto& [button, caption] : buttons) {
         QTest::newRow(button) << button << QAccessible::Button << QString::fromUtf8(caption);
@@ -99,7 +99,8 @@ void TestAccessibility::pressingAButtonClicksIt() {
 
 void TestAccessibility::gaugeTellsItsProgress() {
     FormFixture fixture;
-    QAccessibleValueInterface* value = accessibleOf(fixture, QStringLiteral("G1"))->valueInterface();
+    QAccessibleValueInterface* value =
+        accessibleOf(fixture, QStringLiteral("G1"))->valueInterface();
     QVERIFY(value != nullptr);
     QCOMPARE(value->minimumValue().toInt(), 0);
     QCOMPARE(value->maximumValue().toInt(), 100);

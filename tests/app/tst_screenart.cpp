@@ -87,13 +87,15 @@ void TestScreenArt::storedPiecesAtRatioOne() {
 
 void TestScreenArt::drawnSharpAtRatioTwo_data() {
     QTest::addColumn<Art::Piece>("piece");
+    QTest::addColumn<bool>("framed");
     for (const Art::CatalogueEntry& entry : Art::catalogue()) {
-        QTest::newRow(entry.file) << entry.piece;
+        QTest::newRow(entry.file) << entry.piece << (entry.piece != Art::Piece::Opening);
     }
 }
 
 void TestScreenArt::drawnSharpAtRatioTwo() {
     QFETCH(Art::Piece, piece);
+    QFETCH(bool, framed);
     const Art::CatalogueEntry& entry = entryOf(piece);
     const QImage drawn = screenArt(piece, 2);
     QCOMPARE(drawn.size(), entry.size * 2);
@@ -103,8 +105,21 @@ void TestScreenArt::drawnSharpAtRatioTwo() {
     const QImage stored = storedArt(piece);
     QVERIFY(finerBlocks(drawn) > 0);
     QVERIFY(pixels(drawn) != pixels(stored.scaled(entry.size * 2)));
-    QVERIFY(pixels(drawn) != pixels(stored.scaled(entry.size * 2, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation)));
+    QVERIFY(pixels(drawn) !=
+            pixels(stored.scaled(entry.size * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    if (framed) {
+        // The frame's one pixel is two device pixels wide on every edge, none cut off.
+        const QImage small = pixels(stored);
+        const QImage large = pixels(drawn);
+        const int w = entry.size.width();
+        const int h = entry.size.height();
+        for (const QPoint& at :
+             {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+            for (const QPoint& d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+                QCOMPARE(QColor(large.pixel(at * 2 + d)), QColor(small.pixel(at)));
+            }
+        }
+    }
 }
 
 // Runs at the ratio of this process's screen: 1 in the plain run, 2 in the child below.
@@ -145,7 +160,8 @@ void TestScreenArt::windowAtScaleFactorTwo() {
     environment.insert(QStringLiteral("INTEGRADOR_TEST_RATIO"), QStringLiteral("2"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("windowAtTheScreensRatio")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("windowAtTheScreensRatio")});
     QVERIFY(child.waitForFinished(240000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
