@@ -296,7 +296,7 @@ void TestWindow::enterInTheLastFieldClicksTheRowsButton() {
     fixture.form->showPage(page);
     ImageButton* rowButton = fixture.child(button.toLatin1().constData());
     const QImage released = rowButton->image().copy();
-    QWidget* entry = fixture.child<QWidget>(field.toLatin1().constData());
+    auto* entry = fixture.child<QWidget>(field.toLatin1().constData());
     entry->setFocus();
     fixture.form->setText(Ctl::Msg, QStringLiteral("antes"));
 
