@@ -2,12 +2,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/PageOpener.h"
 #include "cli/Session.h"
 #include "mirror/ServerCounts.h"
 #include "service/Account.h"
@@ -102,10 +102,7 @@ int runOpenPage(const CommandContext& context) {
     Session session(context.velmoraDir, context.quiet);
     logIn(session, context);
     session.selectAdventure(prefix);
-    session.ports.onLaunch = [](const QString& address) {
-        printOut(address);
-        QProcess::startDetached(QStringLiteral("xdg-open"), {address});
-    };
+    session.ports.onLaunch = openInBrowser;
     session.require(Account(session.ports.all(), session.state, session.http).openGamePage());
     return kSuccess;
 }
