@@ -6,13 +6,13 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
 
 #include "app/AppPaths.h"
+#include "app/ErrorBox.h"
 #include "app/FontSystem.h"
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
@@ -197,8 +197,7 @@ int main(int argc, char* argv[]) {
             return 1;
         case VelmoraChoice::Outcome::Refused:
             complain(folder.error);
-            QMessageBox::critical(nullptr, QStringLiteral("Integrador Velmora / Trevanda"),
-                                  folder.error);
+            showErrorBox(nullptr, QStringLiteral("Integrador Velmora / Trevanda"), folder.error);
             return kUsageError;
     }
     if (!folder.workingFolder.isEmpty() && !QDir::setCurrent(folder.workingFolder)) {
