@@ -8,6 +8,8 @@
 #include "service/HttpLimits.h"
 #include "service/MultipartBody.h"
 
+class HttpConnection;
+
 // The one HTTP client of the program (the window's `Http`). Synchronous, on the calling
 // thread. Addresses are text; they go on the wire as Windows-1252 bytes, backslashes made
 // slashes, cut at the first "#", never percent-encoded. Every failure (no connection,
@@ -34,8 +36,6 @@ class HttpClient {
     // `maxBytes` fails; one that says so in its head fails before anything reaches the sink.
     void getInto(const QString& address, ByteSink& sink, qint64 maxBytes);
 
-    // The request's user name and password: always empty; kept as a step of the download.
-    void clearCredentials();
     // Time-outs in milliseconds; 0 means none set (the state at start), and then the
     // limits' own connect and idle bounds apply.
     void setReadTimeout(int ms);
@@ -44,15 +44,20 @@ class HttpClient {
     int connectTimeout() const;
 
     void setLimits(const HttpLimits& limits);
-    const HttpLimits& limits() const;
+    HttpLimits limits() const;
 
     // Cookies stored from replies this run.
     int cookieCount() const;
 
-    // Takes `other`'s cookies, limits and time-outs: one more connection of the same session.
+    // Joins `other`'s session: one more connection with the same cookies, limits and
+    // time-outs, shared from then on whichever client receives or sets them.
     void adoptSession(const HttpClient& other);
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    struct Session;
+    struct Request;
+    void exchange(const QString& address, const Request& request);
+
+    std::shared_ptr<Session> session_;
+    std::unique_ptr<HttpConnection> connection_;
 };

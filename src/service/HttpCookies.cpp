@@ -1,23 +1,33 @@
 #include "service/HttpCookies.h"
 
-#include <QDateTime>
-#include <QStringList>
+#include <QNetworkCookieJar>
+#include <QUrl>
+#include <algorithm>
 
 #include "service/IpLiteral.h"
 
 namespace {
 
-// A domain no site may claim, recognisable without a list of suffixes: a single label
-// ("com", "localhost") or a generic second level under a two-letter country ("com.br").
+// Qt keeps its public-suffix check for the jar's own use; asking it about a cookie for
+// `domain` from a host just under it leaves that check alone to answer.
+class SuffixCheck : public QNetworkCookieJar {
+  public:
+    bool isPublicSuffix(const QString& domain) const {
+        QNetworkCookie cookie("x", "1");
+        cookie.setDomain(QLatin1Char('.') + domain);
+        const QUrl from(QStringLiteral("http://x.") + domain + QLatin1Char('/'));
+        return !validateCookie(cookie, from);
+    }
+};
+
+// A domain no site may claim. A single label ("com", "localhost") is one whether or not the
+// list names it: a suffix the list lacks counts as public, which Qt's check leaves out.
 bool isPublicSuffix(const QString& domain) {
-    const QStringList labels = domain.split(QLatin1Char('.'));
-    if (labels.size() == 1) {
+    if (!domain.contains(QLatin1Char('.'))) {
         return true;
     }
-    static const QStringList kGeneric = {
-        QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"), QStringLiteral("gov"),
-        QStringLiteral("edu"), QStringLiteral("co"),  QStringLiteral("ac"),  QStringLiteral("mil")};
-    return labels.size() == 2 && labels.at(1).size() == 2 && kGeneric.contains(labels.at(0));
+    static const SuffixCheck check;
+    return check.isPublicSuffix(domain);
 }
 
 // RFC 6265 5.1.3; both in lower case.
@@ -44,38 +54,79 @@ QString defaultPath(const QByteArray& requestPath) {
     return QString::fromLatin1(requestPath.left(slash));
 }
 
+// A control character would reach the Cookie header, or a comparison, as it came; a line
+// break would make two cookies of one.
+bool hasControl(const QByteArray& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = uchar(c);
+        return (u < 0x20 && u != '\t') || u == 0x7f;
+    });
+}
+
+// The value without its over-long attributes, so an earlier one of the same kind counts.
+QByteArray withoutLongAttributes(const QByteArray& headerValue) {
+    QList<QByteArray> parts = headerValue.split(';');
+    const auto tooLong = [](const QByteArray& attribute) {
+        const qsizetype equals = attribute.indexOf('=');
+        return equals >= 0 &&
+               attribute.mid(equals + 1).trimmed().size() > HttpCookies::kMaxAttributeBytes;
+    };
+    parts.erase(std::remove_if(parts.begin() + 1, parts.end(), tooLong), parts.end());
+    return parts.join(';');
+}
+
+bool expired(const QNetworkCookie& cookie, const QDateTime& now) {
+    return !cookie.isSessionCookie() && cookie.expirationDate() <= now;
+}
+
 }  // namespace
+
+HttpCookies::HttpCookies(Clock clock) : clock_(std::move(clock)) {}
+
+QDateTime HttpCookies::now() const {
+    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+}
+
+void HttpCookies::dropExpired(const QDateTime& now) const {
+    cookies_.removeIf([&](const Stored& stored) { return expired(stored.cookie, now); });
+}
 
 void HttpCookies::store(const QByteArray& headerValue, const QByteArray& host,
                         const QByteArray& path) {
-    const QString hostText = QString::fromLatin1(host).toLower();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    std::optional<SetCookie> parsed = parseSetCookie(headerValue, now);
-    if (!parsed || parsed->name.size() + parsed->value.size() > kMaxCookieBytes) {
+    if (hasControl(headerValue)) {
         return;
     }
-    SetCookie& cookie = *parsed;
-    Stored stored;
-    QString domain = cookie.domain;
+    const QList<QNetworkCookie> parsed =
+        QNetworkCookie::parseCookies(withoutLongAttributes(headerValue));
+    if (parsed.size() != 1 ||
+        parsed.front().name().size() + parsed.front().value().size() > kMaxCookieBytes) {
+        return;
+    }
+    const QString hostText = QString::fromLatin1(host).toLower();
+    Stored stored{parsed.front()};
+    QNetworkCookie& cookie = stored.cookie;
+    QString domain = cookie.domain();
+    if (domain.startsWith(QLatin1Char('.'))) {
+        domain.remove(0, 1);
+    }
     if (domain.isEmpty() || (domain == hostText && isPublicSuffix(domain))) {
         stored.hostOnly = true;
         domain = hostText;
     } else if (isPublicSuffix(domain) || !domainMatches(hostText, domain)) {
         return;
     }
-    cookie.domain = domain;
-    if (!cookie.path.startsWith(QLatin1Char('/'))) {
-        cookie.path = defaultPath(path);
+    cookie.setDomain(domain);
+    if (!cookie.path().startsWith(QLatin1Char('/'))) {
+        cookie.setPath(defaultPath(path));
     }
-    cookies_.removeIf([&](const Stored& old) {
-        return old.cookie.name == cookie.name && old.cookie.domain == cookie.domain &&
-               old.cookie.path == cookie.path;
-    });
+    const QDateTime at = now();
+    std::lock_guard lock(mutex_);
+    dropExpired(at);
+    cookies_.removeIf([&](const Stored& old) { return old.cookie.hasSameIdentifier(cookie); });
     // An expiry in the past is how a server deletes a cookie.
-    if (cookie.expiry && *cookie.expiry <= now) {
+    if (expired(cookie, at)) {
         return;
     }
-    stored.cookie = std::move(cookie);
     cookies_.append(std::move(stored));
     if (cookies_.size() > kMaxCookies) {
         cookies_.removeFirst();
@@ -85,18 +136,28 @@ void HttpCookies::store(const QByteArray& headerValue, const QByteArray& host,
 QByteArray HttpCookies::headerFor(const QByteArray& host, const QByteArray& path) const {
     const QString hostText = QString::fromLatin1(host).toLower();
     const QString pathText = QString::fromLatin1(path);
+    const QDateTime at = now();
+    std::lock_guard lock(mutex_);
+    dropExpired(at);
     QByteArray header;
     for (const Stored& stored : cookies_) {
-        const SetCookie& cookie = stored.cookie;
-        const bool hostApplies =
-            stored.hostOnly ? hostText == cookie.domain : domainMatches(hostText, cookie.domain);
-        if (cookie.secure || !hostApplies || !pathMatches(pathText, cookie.path)) {
+        const QNetworkCookie& cookie = stored.cookie;
+        const bool hostApplies = stored.hostOnly ? hostText == cookie.domain()
+                                                 : domainMatches(hostText, cookie.domain());
+        if (cookie.isSecure() || !hostApplies || !pathMatches(pathText, cookie.path())) {
             continue;
         }
         if (!header.isEmpty()) {
             header += "; ";
         }
-        header += cookie.name + '=' + cookie.value;
+        header += cookie.name() + '=' + cookie.value();
     }
     return header;
+}
+
+int HttpCookies::count() const {
+    const QDateTime at = now();
+    std::lock_guard lock(mutex_);
+    dropExpired(at);
+    return int(cookies_.size());
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cstddef>
+
+// Longest reply head (status line and header fields) or trailer read.
+inline constexpr std::size_t kHttpHeadLimit = 64 * 1024;
 
 // What the HTTP client grants a peer in time and in memory. A connect or read time-out set on
 // the client replaces connectMs or idleMs; the other limits always hold.

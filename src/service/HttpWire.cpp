@@ -37,7 +37,15 @@ HttpTarget parseAddress(const QString& address) {
 
     HttpTarget result;
     result.target = slash < 0 ? QByteArray("/") : bytes.mid(slash);
-    const qsizetype colon = authority.lastIndexOf(':');
+    // An IPv6 literal is written in brackets, its own colons inside them.
+    qsizetype colon = authority.lastIndexOf(':');
+    if (authority.startsWith('[')) {
+        const qsizetype after = authority.indexOf(']') + 1;
+        if (after == 0 || (after < authority.size() && authority.at(after) != ':')) {
+            throw badAddress();
+        }
+        colon = after < authority.size() ? after : -1;
+    }
     if (colon >= 0) {
         bool ok = false;
         const uint port = authority.mid(colon + 1).toUInt(&ok);

@@ -1,35 +1,30 @@
 #include "service/IpLiteral.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <cstring>
+#include <QHostAddress>
+#include <algorithm>
 #include <optional>
 
 namespace {
 
-struct Address {
-    bool v6 = false;
-    unsigned char bytes[sizeof(in6_addr)] = {};
-};
-
-std::optional<Address> parse(const QString& host) {
+std::optional<QHostAddress> parse(const QString& host) {
     const bool bracketed =
         host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) && host.size() >= 2;
     const QString bare = bracketed ? host.mid(1).chopped(1) : host;
-    // inet_pton reads up to a NUL: a host that holds one is no address.
-    if (bare.contains(QChar(0))) {
+    // QHostAddress skips blanks and reads up to a NUL: a host holding either, or any other
+    // character an address is not written with, is a name.
+    const auto addressChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') ||
+               u == ':' || u == '.';
+    };
+    if (bare.isEmpty() || !std::all_of(bare.begin(), bare.end(), addressChar)) {
         return std::nullopt;
     }
-    const QByteArray text = bare.toLatin1();
-    Address address;
-    if (inet_pton(AF_INET, text.constData(), address.bytes) == 1) {
-        return address;
+    QHostAddress address;
+    if (!address.setAddress(bare)) {
+        return std::nullopt;
     }
-    address.v6 = true;
-    if (inet_pton(AF_INET6, text.constData(), address.bytes) == 1) {
-        return address;
-    }
-    return std::nullopt;
+    return address;
 }
 
 }  // namespace
@@ -39,15 +34,6 @@ bool isIpLiteral(const QString& host) {
 }
 
 bool isLoopbackLiteral(const QString& host) {
-    const std::optional<Address> address = parse(host);
-    if (!address) {
-        return false;
-    }
-    if (!address->v6) {
-        return address->bytes[0] == 127;
-    }
-    static constexpr unsigned char kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    static constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    return std::memcmp(address->bytes, kLoopback, 16) == 0 ||
-           (std::memcmp(address->bytes, kMappedPrefix, 12) == 0 && address->bytes[12] == 127);
+    const std::optional<QHostAddress> address = parse(host);
+    return address && address->isLoopback();
 }

@@ -24,6 +24,7 @@ class TestFetchChecked : public QObject {
     void loopbackServiceCountsAsConnected_data();
     void loopbackServiceCountsAsConnected();
     void checkCanBeReplaced();
+    void ipv6SiteRootConnects();
 };
 
 void TestFetchChecked::noConnection() {
@@ -114,6 +115,30 @@ void TestFetchChecked::checkCanBeReplaced() {
     QVERIFY(!IsConnected());
     setConnectivityCheck({});
     QVERIFY(IsConnected());
+}
+
+// A site root written with an IPv6 literal: counted as connected, reached, and named in the
+// Host header as it is written.
+void TestFetchChecked::ipv6SiteRootConnects() {
+    std::unique_ptr<ScriptedServer> server;
+    try {
+        server = std::make_unique<ScriptedServer>(ScriptedServer::Loopback::V6);
+    } catch (const std::exception&) {
+        QSKIP("this machine has no IPv6 loopback");
+    }
+    server->enqueue(Reply::ok("Ok"));
+    QVERIFY(server->root().startsWith(QStringLiteral("http://[::1]:")));
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(server->root());
+    FakeFrontEnd form;
+    HttpClient http;
+    QCOMPARE(FetchChecked(http, form, ServiceRoot() + QStringLiteral("velLog.php?Login=a")),
+             QStringLiteral("Ok"));
+    QVERIFY(server->waitForRequests(1));
+    const QByteArray request = server->requests().at(0).bytes;
+    QVERIFY2(request.startsWith("GET /velmora/zanpo/velLog.php?Login=a HTTP/1.1\r\nHost: [::1]:" +
+                                QByteArray::number(server->port()) + "\r\n"),
+             request.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFetchChecked)

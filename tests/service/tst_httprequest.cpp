@@ -44,6 +44,8 @@ class TestHttpRequest : public QObject {
     void postTextField();
     void postFileField();
     void cookiesAreSentBack();
+    void cookiesReachTheWholeSession_data();
+    void cookiesReachTheWholeSession();
     void connectionReuse_data();
     void connectionReuse();
     void postOpensNewConnection();
@@ -101,6 +103,12 @@ void TestHttpRequest::hostHeader_data() {
         << QByteArray("site.example") << QByteArray("/pasta/a.jpg");
     QTest::newRow("no path") << "http://site.example" << QByteArray("site.example") << 80
                              << QByteArray("site.example") << QByteArray("/");
+    QTest::newRow("IPv6 literal with a port")
+        << "http://[::1]:18091/velmora/" << QByteArray("[::1]") << 18091
+        << QByteArray("[::1]:18091") << QByteArray("/velmora/");
+    QTest::newRow("IPv6 literal without a port")
+        << "http://[2001:db8::1]/x" << QByteArray("[2001:db8::1]") << 80
+        << QByteArray("[2001:db8::1]") << QByteArray("/x");
 }
 
 void TestHttpRequest::hostHeader() {
@@ -119,6 +127,8 @@ void TestHttpRequest::refusesAddressesThatForgeHeaders_data() {
     QTest::newRow("not http") << "ftp://127.0.0.1/a";
     QTest::newRow("no host") << "http:///a.php";
     QTest::newRow("bad port") << "http://127.0.0.1:99999/a.php";
+    QTest::newRow("IPv6 literal unclosed") << "http://[::1:8080/a.php";
+    QTest::newRow("IPv6 literal followed by no port") << "http://[::1]x/a.php";
 }
 
 void TestHttpRequest::refusesAddressesThatForgeHeaders() {
@@ -218,6 +228,39 @@ void TestHttpRequest::cookiesAreSentBack() {
     QCOMPARE(requests.at(1).bytes,
              getRequest(server, "/velmora/zanpo/velList.php?Login=a", "sid=abc; lang=pt"));
     QCOMPARE(requests.at(2).bytes, getRequest(server, "/outra/pagina", "outro=2; lang=pt"));
+}
+
+void TestHttpRequest::cookiesReachTheWholeSession_data() {
+    QTest::addColumn<bool>("setOnJoined");
+    QTest::newRow("received on a joined connection, sent by the session") << true;
+    QTest::newRow("received by the session, sent on a connection joined before") << false;
+}
+
+// A client that joined the session before a cookie came (a worker of an earlier stage) and
+// the session's own client see the same cookies and time-outs, whichever received or set them.
+void TestHttpRequest::cookiesReachTheWholeSession() {
+    QFETCH(bool, setOnJoined);
+    ScriptedServer server;
+    server.enqueue(
+        ScriptedServer::Reply::raw("HTTP/1.1 200 OK\r\n"
+                                   "Set-Cookie: sid=abc; Path=/\r\n"
+                                   "Content-Length: 2\r\n\r\nOk"));
+    server.enqueue(ScriptedServer::Reply::ok("Ok"));
+    HttpClient session;
+    HttpClient joined;
+    joined.adoptSession(session);
+    HttpClient& receiver = setOnJoined ? joined : session;
+    HttpClient& sender = setOnJoined ? session : joined;
+    receiver.get(server.root() + "velmora/zanpo/velLog.php?Login=a");
+    receiver.setReadTimeout(5000);
+    QCOMPARE(sender.cookieCount(), 1);
+    QCOMPARE(sender.readTimeout(), 5000);
+    sender.get(server.root() + "velmora/zanpo/velList.php?Login=a");
+    QVERIFY(server.waitForRequests(2));
+    const auto requests = server.requests();
+    QCOMPARE(requests.at(1).bytes,
+             getRequest(server, "/velmora/zanpo/velList.php?Login=a", "sid=abc"));
+    QVERIFY(requests.at(1).connection != requests.at(0).connection);
 }
 
 void TestHttpRequest::connectionReuse_data() {

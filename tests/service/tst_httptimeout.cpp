@@ -32,7 +32,6 @@ void TestHttpTimeout::noTimeoutsAtStart() {
     QCOMPARE(http.connectTimeout(), 0);
     http.setReadTimeout(5000);
     http.setConnectTimeout(5000);
-    http.clearCredentials();
     QCOMPARE(http.readTimeout(), 5000);
     QCOMPARE(http.connectTimeout(), 5000);
 }

@@ -30,7 +30,8 @@ void TestIpLiteral::classify_data() {
     QTest::newRow("name") << QStringLiteral("localhost") << false << false;
     QTest::newRow("five parts") << QStringLiteral("5.10.0.0.1") << false << false;
     QTest::newRow("part over 255") << QStringLiteral("127.0.0.256") << false << false;
-    QTest::newRow("short form") << QStringLiteral("127.1") << false << false;
+    QTest::newRow("short form, read as the resolver reads it")
+        << QStringLiteral("127.1") << true << true;
     QTest::newRow("IPv4 in brackets") << QStringLiteral("[127.0.0.1]") << true << true;
     QTest::newRow("bracket unclosed") << QStringLiteral("[::1") << false << false;
     QTest::newRow("empty") << QString() << false << false;

@@ -84,6 +84,7 @@ struct ScriptedServer::State {
     tcp::acceptor acceptor{ioc};
     std::thread thread;
     quint16 port = 0;
+    bool v6 = false;
 
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
@@ -287,8 +288,11 @@ void ScriptedServer::State::releaseOne() {
     }
 }
 
-ScriptedServer::ScriptedServer() : state_(std::make_unique<State>()) {
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+ScriptedServer::ScriptedServer(Loopback loopback) : state_(std::make_unique<State>()) {
+    state_->v6 = loopback == Loopback::V6;
+    const tcp::endpoint endpoint(state_->v6 ? net::ip::address(net::ip::address_v6::loopback())
+                                            : net::ip::address(net::ip::address_v4::loopback()),
+                                 0);
     state_->acceptor.open(endpoint.protocol());
     state_->acceptor.bind(endpoint);
     state_->acceptor.listen();
@@ -312,7 +316,9 @@ quint16 ScriptedServer::port() const {
 }
 
 QString ScriptedServer::root() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(state_->port);
+    return (state_->v6 ? QStringLiteral("http://[::1]:%1/")
+                       : QStringLiteral("http://127.0.0.1:%1/"))
+        .arg(state_->port);
 }
 
 void ScriptedServer::enqueue(const Reply& reply) {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-// A scripted HTTP peer for tests, on 127.0.0.1 at a free port, served from a thread of its
+// A scripted HTTP peer for tests, on 127.0.0.1 (or ::1) at a free port, served from a thread of its
 // own. It records every request byte for byte and answers each request (the head up to the
 // empty line, plus a Content-Length body) with the next reply of its script.
 //
@@ -62,13 +62,16 @@ class ScriptedServer {
         QByteArray bytes;
     };
 
-    ScriptedServer();
+    enum class Loopback { V4, V6 };
+
+    // Listens on 127.0.0.1, or on ::1; throws std::exception when it can't.
+    explicit ScriptedServer(Loopback loopback = Loopback::V4);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     quint16 port() const;
-    // "http://127.0.0.1:PORT/", the SiteRoot of this server.
+    // "http://127.0.0.1:PORT/" (or "http://[::1]:PORT/"), the SiteRoot of this server.
     QString root() const;
 
     void enqueue(const Reply& reply);
