@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-#include "service/ByteSink.h"
+#include "net/ByteSink.h"
 
 // Compares a download with a local file as it arrives, a piece at a time, so neither side is
 // ever held whole.

@@ -14,10 +14,10 @@
 #include "core/TextLines.h"
 #include "mirror/FileSink.h"
 #include "mirror/ServerCounts.h"
-#include "service/FetchChecked.h"
-#include "service/HttpClient.h"
-#include "service/MultipartBody.h"
-#include "service/ServiceAddress.h"
+#include "net/FetchChecked.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 

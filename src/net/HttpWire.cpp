@@ -1,4 +1,4 @@
-#include "service/HttpWire.h"
+#include "net/HttpWire.h"
 
 #include "common/Win1252.h"
 #include "core/Failure.h"

@@ -7,9 +7,9 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "core/Failure.h"
-#include "service/ByteSink.h"
-#include "service/HttpClient.h"
-#include "service/MultipartBody.h"
+#include "net/ByteSink.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "core/Failure.h"
-#include "service/MultipartBody.h"
+#include "net/MultipartBody.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <memory>
 
-#include "service/ByteSink.h"
-#include "service/HttpLimits.h"
-#include "service/MultipartBody.h"
+#include "net/ByteSink.h"
+#include "net/HttpLimits.h"
+#include "net/MultipartBody.h"
 
 class HttpConnection;
 

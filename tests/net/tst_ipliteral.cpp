@@ -1,7 +1,7 @@
 // Which hosts are written as addresses, and which of those are this machine.
 #include <QtTest>
 
-#include "service/IpLiteral.h"
+#include "net/IpLiteral.h"
 
 class TestIpLiteral : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "service/PacedSocket.h"
+#include "net/PacedSocket.h"
 
 namespace net = boost::asio;
 using boost::system::error_code;

@@ -1,7 +1,7 @@
 // Which stored cookies go back with a request.
 #include <QtTest>
 
-#include "service/HttpCookies.h"
+#include "net/HttpCookies.h"
 
 class TestHttpCookies : public QObject {
     Q_OBJECT

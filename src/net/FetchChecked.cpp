@@ -1,11 +1,11 @@
-#include "service/FetchChecked.h"
+#include "net/FetchChecked.h"
 
 #include <exception>
 
 #include "core/Indicators.h"
 #include "core/TextLines.h"
-#include "service/Connectivity.h"
-#include "service/HttpClient.h"
+#include "net/Connectivity.h"
+#include "net/HttpClient.h"
 
 namespace {
 

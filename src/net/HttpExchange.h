@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "service/HttpLimits.h"
-#include "service/HttpWire.h"
+#include "net/HttpLimits.h"
+#include "net/HttpWire.h"
 
 class HttpConnection;
 class HttpCookies;

@@ -2,10 +2,10 @@
 #include <QtTest>
 
 #include "core/Indicators.h"
-#include "service/Connectivity.h"
-#include "service/FetchChecked.h"
-#include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
+#include "net/Connectivity.h"
+#include "net/FetchChecked.h"
+#include "net/HttpClient.h"
+#include "net/ServiceAddress.h"
 #include "support/FakeFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"

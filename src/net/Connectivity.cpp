@@ -1,12 +1,12 @@
-#include "service/Connectivity.h"
+#include "net/Connectivity.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
 #include <QUrl>
 
-#include "service/IpLiteral.h"
-#include "service/ServiceAddress.h"
+#include "net/IpLiteral.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <chrono>
 
-#include "service/HttpPace.h"
-#include "service/HttpWire.h"
+#include "net/HttpPace.h"
+#include "net/HttpWire.h"
 
 // The client's one connection: opened to a host and port, kept open between requests while
 // the replies allow, and closed on every failure. Its read buffer holds what the parser hasn't

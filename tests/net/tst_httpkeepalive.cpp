@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "core/Failure.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;

@@ -4,8 +4,8 @@
 #include "common/Win1252.h"
 #include "core/Failure.h"
 #include "core/TextLines.h"
-#include "service/ByteSink.h"
-#include "service/HttpClient.h"
+#include "net/ByteSink.h"
+#include "net/HttpClient.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;

@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "core/Failure.h"
-#include "service/HttpClient.h"
-#include "service/HttpWire.h"
-#include "service/MultipartBody.h"
+#include "net/HttpClient.h"
+#include "net/HttpWire.h"
+#include "net/MultipartBody.h"
 #include "support/ScriptedServer.h"
 
 namespace {

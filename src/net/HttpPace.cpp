@@ -1,4 +1,4 @@
-#include "service/HttpPace.h"
+#include "net/HttpPace.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "service/MultipartBody.h"
+#include "net/MultipartBody.h"
 
 #include <algorithm>
 

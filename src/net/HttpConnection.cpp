@@ -1,13 +1,13 @@
-#include "service/HttpConnection.h"
+#include "net/HttpConnection.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <string>
 
 #include "core/Failure.h"
-#include "service/HttpFailures.h"
-#include "service/HttpLimits.h"
-#include "service/RunUntil.h"
+#include "net/HttpFailures.h"
+#include "net/HttpLimits.h"
+#include "net/RunUntil.h"
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;

@@ -5,8 +5,8 @@
 #include <boost/system/system_error.hpp>
 #include <cstdint>
 
-#include "service/HttpPace.h"
-#include "service/RunUntil.h"
+#include "net/HttpPace.h"
+#include "net/RunUntil.h"
 
 // A connected socket whose every read and write waits at most as long as the request's pace
 // allows; a wait that ends so, or a progress window left short, is timed_out. It meets

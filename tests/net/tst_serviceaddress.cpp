@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 #include "support/ScopedProcessSettings.h"
 
 class TestServiceAddress : public QObject {

@@ -1,13 +1,13 @@
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-#include "service/HttpConnection.h"
-#include "service/HttpCookies.h"
-#include "service/HttpExchange.h"
-#include "service/HttpFailures.h"
+#include "net/HttpConnection.h"
+#include "net/HttpCookies.h"
+#include "net/HttpExchange.h"
+#include "net/HttpFailures.h"
 
 // What the connections of one session share; any of them may be on a thread of its own.
 struct HttpClient::Session {

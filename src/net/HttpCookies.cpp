@@ -1,10 +1,10 @@
-#include "service/HttpCookies.h"
+#include "net/HttpCookies.h"
 
 #include <QNetworkCookieJar>
 #include <QUrl>
 #include <algorithm>
 
-#include "service/IpLiteral.h"
+#include "net/IpLiteral.h"
 
 namespace {
 

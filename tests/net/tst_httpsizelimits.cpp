@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "core/Failure.h"
-#include "service/ByteSink.h"
-#include "service/HttpClient.h"
+#include "net/ByteSink.h"
+#include "net/HttpClient.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;

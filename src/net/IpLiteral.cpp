@@ -1,4 +1,4 @@
-#include "service/IpLiteral.h"
+#include "net/IpLiteral.h"
 
 #include <QHostAddress>
 #include <algorithm>

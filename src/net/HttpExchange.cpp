@@ -1,4 +1,4 @@
-#include "service/HttpExchange.h"
+#include "net/HttpExchange.h"
 
 #include <algorithm>
 #include <boost/beast/http/buffer_body.hpp>
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/Win1252.h"
-#include "service/HttpConnection.h"
-#include "service/HttpCookies.h"
-#include "service/HttpFailures.h"
-#include "service/HttpPace.h"
-#include "service/MultipartBody.h"
-#include "service/PacedSocket.h"
+#include "net/HttpConnection.h"
+#include "net/HttpCookies.h"
+#include "net/HttpFailures.h"
+#include "net/HttpPace.h"
+#include "net/MultipartBody.h"
+#include "net/PacedSocket.h"
 
 namespace net = boost::asio;
 namespace http = boost::beast::http;
