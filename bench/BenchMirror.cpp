@@ -11,8 +11,8 @@
 #include "core/Failure.h"
 #include "core/SharedState.h"
 #include "mirror/Mirror.h"
-#include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
+#include "net/HttpClient.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 

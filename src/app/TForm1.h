@@ -11,7 +11,7 @@
 #include "app/OperationGuard.h"
 #include "core/Indicators.h"
 #include "core/SharedState.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "settings/SettingsFile.h"
 
 class AdventureList;

@@ -16,7 +16,7 @@
 #include "app/FontSystem.h"
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "cli/ExitCode.h"
 #include "mirror/Mirror.h"
 #include "mirror/ServerCounts.h"
+#include "net/FetchChecked.h"
 #include "service/Account.h"
-#include "service/FetchChecked.h"
 
 Session::Session(const QString& velmoraDir, bool quiet) : report(quiet, isTerminal(stderr)) {
     state.AppDir = velmoraDir;

@@ -6,7 +6,7 @@
 #include "cli/TransferReport.h"
 #include "core/Outcome.h"
 #include "core/SharedState.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 
 // One run of a command on the core's operations, in the order the window's user takes them:
 // log in, pick the service adventure, choose the local folder. Each step ends the command

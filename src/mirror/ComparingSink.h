@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/DiskNames.h"
-#include "service/ByteSink.h"
+#include "net/ByteSink.h"
 
 // Compares a download with a local file as it arrives, a piece at a time, so neither side is
 // ever held whole.

@@ -15,10 +15,10 @@
 #include "core/TextLines.h"
 #include "mirror/FileSink.h"
 #include "mirror/ServerCounts.h"
-#include "service/FetchChecked.h"
-#include "service/HttpClient.h"
-#include "service/MultipartBody.h"
-#include "service/ServiceAddress.h"
+#include "net/FetchChecked.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ constexpr int kMediaTimeoutMs = 5000;
 // Bounds the disk an endless media reply can fill; well past any picture or sound.
 constexpr qint64 kMaxMediaBytes = qint64(2) << 30;
 
-// Media files come without credentials and with the media time-outs, which then stay.
+// Media files come with the media time-outs, which then stay (no credentials are ever set).
 void useMediaTimeouts(HttpClient& http) {
-    http.clearCredentials();
     http.setReadTimeout(kMediaTimeoutMs);
     http.setConnectTimeout(kMediaTimeoutMs);
 }

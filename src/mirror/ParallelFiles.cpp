@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 
 struct ParallelFiles::Worker {
     std::unique_ptr<HttpClient> own;  // none for the first worker

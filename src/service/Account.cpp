@@ -2,9 +2,9 @@
 
 #include "core/SharedState.h"
 #include "core/TextLines.h"
-#include "service/FetchChecked.h"
-#include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
+#include "net/FetchChecked.h"
+#include "net/HttpClient.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 

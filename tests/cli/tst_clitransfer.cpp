@@ -7,7 +7,7 @@
 
 #include "core/SharedState.h"
 #include "mirror/Mirror.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "support/AdventureFolders.h"
 #include "support/CliProcess.h"
 #include "support/FakeFrontEnd.h"

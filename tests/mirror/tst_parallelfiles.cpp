@@ -10,14 +10,14 @@
 #include "core/SharedState.h"
 #include "mirror/Mirror.h"
 #include "mirror/ParallelFiles.h"
-#include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
+#include "net/HttpClient.h"
+#include "net/ServiceAddress.h"
 #include "support/AdventureFolders.h"
-#include "support/ConcurrentServer.h"
 #include "support/FakeFrontEnd.h"
 #include "support/RequestBytes.h"
+#include "support/ScriptedServer.h"
 
-using Answer = ConcurrentServer::Answer;
+using Reply = ScriptedServer::Reply;
 
 namespace {
 
@@ -79,8 +79,8 @@ class TestParallelFiles : public QObject {
     QList<QByteArray> scriptsOf(const char* name) const;
 
     std::unique_ptr<QTemporaryDir> appDir_;
-    std::unique_ptr<ConcurrentServer> server_;
-    std::function<Answer(const QByteArray&)> answer_;
+    std::unique_ptr<ScriptedServer> server_;
+    std::function<Reply(const QByteArray&)> answer_;
     FakeFrontEnd form_;
     SharedState state_;
     Recorder recorder_;
@@ -88,9 +88,10 @@ class TestParallelFiles : public QObject {
 
 void TestParallelFiles::init() {
     answer_ = {};
-    server_ = std::make_unique<ConcurrentServer>([this](const QByteArray& request) {
-        const Answer special = answer_ ? answer_(request) : Answer();
-        return special.bytes.isEmpty() ? Answer::ok("Ok") : special;
+    server_ = std::make_unique<ScriptedServer>();
+    server_->setRoute([this](const QByteArray& request) {
+        const Reply special = answer_ ? answer_(request) : Reply();
+        return special.bytes.isEmpty() ? Reply::ok("Ok") : special;
     });
     setSiteRoot(server_->root());
     appDir_ = std::make_unique<QTemporaryDir>();
@@ -152,11 +153,11 @@ void TestParallelFiles::refusalStopsItsStageAtOnce() {
         return 0;
     });
     answer_ = [&first](const QByteArray& request) {
-        return scriptName(request) == first ? Answer::ok("Script recusado") : Answer();
+        return scriptName(request) == first ? Reply::ok("Script recusado") : Reply();
     };
     recorder_.onFinished = [this](const QString&, bool accepted) {
         if (!accepted) {
-            server_->release();
+            server_->openGate();
         }
     };
     HttpClient http;
@@ -200,10 +201,9 @@ void TestParallelFiles::failureEndsTheUploadOnceFilesOutHaveEnded() {
     });
     answer_ = [&cut](const QByteArray& request) {
         if (script(request) == "velPtScp.php" && scriptName(request) == cut) {
-            return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nOk", Answer::After::Close,
-                          0};
+            return Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nOk").closing();
         }
-        return Answer();
+        return Reply();
     };
     HttpClient http;
     {

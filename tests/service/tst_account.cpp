@@ -3,8 +3,8 @@
 
 #include "core/Failure.h"
 #include "core/SharedState.h"
+#include "net/HttpClient.h"
 #include "service/Account.h"
-#include "service/HttpClient.h"
 #include "support/FakeFrontEnd.h"
 #include "support/RequestBytes.h"
 #include "support/ScopedProcessSettings.h"

@@ -5,7 +5,7 @@
 
 #include "core/SharedState.h"
 #include "mirror/Mirror.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "support/FakeFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
