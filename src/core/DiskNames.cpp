@@ -71,8 +71,8 @@ bool isPlainFile(const QString& path) {
 
 QStringList plainFileNames(const QString& folder, const QString& wildcard, bool withHidden) {
     QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder)
-                             .constData());
+    DIR* dir =
+        ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (dir == nullptr) {
         return names;
     }

@@ -94,10 +94,12 @@ void TestCliWindowsNames::sentUnderTheirBytes() {
     const auto requests = server_->requests();
     QCOMPARE(requests.size(), kPrelude + 3);
     const QByteArray script = requests.at(kPrelude).bytes;
-    QCOMPARE(requestTarget(script), kRoot + "velPtScp.php?Login=ana&Senha=pw&Pfx=cast&Scp=" + kScript);
+    QCOMPARE(requestTarget(script),
+             kRoot + "velPtScp.php?Login=ana&Senha=pw&Pfx=cast&Scp=" + kScript);
     QVERIFY2(requestBody(script).contains("antigo"), script.constData());
     const QByteArray media = requests.at(kPrelude + 2).bytes;
-    QCOMPARE(requestTarget(media), kRoot + "velPtImg.php?Login=ana&Senha=pw&Pfx=cast&Arq=" + kPicture);
+    QCOMPARE(requestTarget(media),
+             kRoot + "velPtImg.php?Login=ana&Senha=pw&Pfx=cast&Arq=" + kPicture);
     QVERIFY(requestBody(media).contains("/Jogo/" + kPicture + "\""));
     QVERIFY(requestBody(media).contains("imagem antiga"));
 }

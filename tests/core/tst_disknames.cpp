@@ -42,7 +42,8 @@ void TestDiskNames::nameFromDisk_data() {
     QTest::newRow("utf-8") << QByteArray("ma\xc3\xa7\xc3\xa3.png") << QStringLiteral("maçã.png");
     QTest::newRow("windows-1252") << QByteArray("ma\xe7\xe3.png") << QStringLiteral("maçã.png");
     QTest::newRow("euro and quotes") << QByteArray("\x80\x96x\x94") << QStringLiteral("€–x”");
-    QTest::newRow("undefined byte kept") << QByteArray("a\x81.scp") << QStringLiteral("a\u0081.scp");
+    QTest::newRow("undefined byte kept")
+        << QByteArray("a\x81.scp") << QStringLiteral("a\u0081.scp");
     QTest::newRow("truncated utf-8") << QByteArray("a\xc3") << QStringLiteral("aÃ");
 }
 
@@ -64,10 +65,10 @@ void TestDiskNames::diskPath_data() {
     QTest::newRow("both: utf-8 first")
         << QList<QByteArray>{"ma\xe7\xe3.png", "ma\xc3\xa7\xc3\xa3.png"} << maca
         << QByteArray("ma\xc3\xa7\xc3\xa3.png");
-    QTest::newRow("new file is utf-8") << QList<QByteArray>{} << maca
-                                       << QByteArray("ma\xc3\xa7\xc3\xa3.png");
-    QTest::newRow("outside windows-1252") << QList<QByteArray>{"?.png"} << QStringLiteral("ж.png")
-                                          << QByteArray("\xd0\xb6.png");
+    QTest::newRow("new file is utf-8")
+        << QList<QByteArray>{} << maca << QByteArray("ma\xc3\xa7\xc3\xa3.png");
+    QTest::newRow("outside windows-1252")
+        << QList<QByteArray>{"?.png"} << QStringLiteral("ж.png") << QByteArray("\xd0\xb6.png");
     QTest::newRow("ascii") << QList<QByteArray>{"a.scp"} << QStringLiteral("a.scp")
                            << QByteArray("a.scp");
 }
@@ -91,12 +92,12 @@ void TestDiskNames::plainFileNames_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("all") << QString() << false
                          << QStringList{"A.SCP", "b.scp", "c.png", "CAPÍTULO.scp", "maçã.png"};
-    QTest::newRow("scripts, case ignored") << QStringLiteral("*.scp") << false
-                                           << QStringList{"A.SCP", "b.scp", "CAPÍTULO.scp"};
-    QTest::newRow("question mark") << QStringLiteral("?.scp") << false
-                                   << QStringList{"A.SCP", "b.scp"};
-    QTest::newRow("accented pattern") << QStringLiteral("MAÇÃ.*") << false
-                                      << QStringList{"maçã.png"};
+    QTest::newRow("scripts, case ignored")
+        << QStringLiteral("*.scp") << false << QStringList{"A.SCP", "b.scp", "CAPÍTULO.scp"};
+    QTest::newRow("question mark")
+        << QStringLiteral("?.scp") << false << QStringList{"A.SCP", "b.scp"};
+    QTest::newRow("accented pattern")
+        << QStringLiteral("MAÇÃ.*") << false << QStringList{"maçã.png"};
     QTest::newRow("hidden") << QStringLiteral("*.ini") << true << QStringList{".x.ini"};
     QTest::newRow("no hidden") << QStringLiteral("*.ini") << false << QStringList{};
 }
@@ -108,7 +109,8 @@ void TestDiskNames::plainFileNames() {
     const RawDir raw;
     const QTemporaryDir& dir = raw.dir;
     const QByteArray folder = raw.bytes() + '/';
-    for (const char* file : {"A.SCP", "b.scp", "c.png", "CAP\xcdTULO.scp", "ma\xe7\xe3.png", ".x.ini"}) {
+    for (const char* file :
+         {"A.SCP", "b.scp", "c.png", "CAP\xcdTULO.scp", "ma\xe7\xe3.png", ".x.ini"}) {
         QVERIFY(touch(folder + file));
     }
     // Never listed: a folder, a link (even to a plain file), a pipe.
