@@ -25,8 +25,8 @@ std::uint64_t FairTurns::next(Clock::time_point now) const {
         std::size_t served = 0;
         if (const auto it = served_.find(w.key); it != served_.end()) {
             const auto& times = it->second;
-            served = static_cast<std::size_t>(
-                times.end() - std::upper_bound(times.begin(), times.end(), since));
+            served = static_cast<std::size_t>(times.end() -
+                                              std::upper_bound(times.begin(), times.end(), since));
         }
         if (served < fewest) {
             fewest = served;

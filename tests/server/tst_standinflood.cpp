@@ -174,11 +174,10 @@ class TestStandInFlood : public QObject {
         qInfo("%d stalled heads opened in %d renewals", opened.load(), renewals.load());
         QVERIFY(renewals >= 3);
         for (int c = 0; c < kClients; ++c) {
-            QVERIFY2(failed[c].isEmpty(),
-                     qPrintable(QStringLiteral("client %1 after %2 logins: %3")
-                                    .arg(c)
-                                    .arg(served[c])
-                                    .arg(QString::fromLatin1(failed[c]))));
+            QVERIFY2(failed[c].isEmpty(), qPrintable(QStringLiteral("client %1 after %2 logins: %3")
+                                                         .arg(c)
+                                                         .arg(served[c])
+                                                         .arg(QString::fromLatin1(failed[c]))));
             QVERIFY2(served[c] >= 3, qPrintable(QString::number(served[c])));
         }
     }
@@ -273,10 +272,10 @@ class TestStandInFlood : public QObject {
               floodChecks);
         QVERIFY2(flood.other == 0, flood.firstOther.constData());
         QVERIFY(flooding >= 0);
-        QVERIFY2(flooding - quiet <= std::max<qint64>(1000, 2 * quiet),
-                 qPrintable(QStringLiteral("%1 ms alone, %2 ms beside the flood")
-                                .arg(quiet)
-                                .arg(flooding)));
+        QVERIFY2(
+            flooding - quiet <= std::max<qint64>(1000, 2 * quiet),
+            qPrintable(
+                QStringLiteral("%1 ms alone, %2 ms beside the flood").arg(quiet).arg(flooding)));
         QVERIFY(flooded.stop());
     }
 };

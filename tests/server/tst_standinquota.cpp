@@ -95,9 +95,8 @@ class TestStandInQuota : public QObject {
                  QByteArray(500, 'm'));
         QCOMPARE(exchange(server_.port(), getRequest(kRoot + "bcast-c.png")).body,
                  QByteArray(1500, 'm'));
-        const RawReply s2 =
-            exchange(server_.port(), getRequest(kRoot + "velGtScp.php" + keys("ana", "cast") +
-                                                "&Scp=s2"));
+        const RawReply s2 = exchange(
+            server_.port(), getRequest(kRoot + "velGtScp.php" + keys("ana", "cast") + "&Scp=s2"));
         QCOMPARE(s2.body, "Ok\r\n" + QByteArray(10, 's'));
         const RawReply list =
             exchange(server_.port(), getRequest(kRoot + "velLsScp.php" + keys("ana", "cast")));
@@ -110,17 +109,17 @@ class TestStandInQuota : public QObject {
         QTest::addColumn<QByteArray>("fetch");
         QTest::addColumn<QByteArray>("missing");  // the reply to the fetch: nothing stored
         const QByteArray noPage = "P\xe1gina n\xe3o encontrada!";
-        const QByteArray gib = "\r\nContent-Length: 1073741824\r\nContent-Type: "
-                               "multipart/form-data; boundary=B\r\n\r\n";
+        const QByteArray gib =
+            "\r\nContent-Length: 1073741824\r\nContent-Type: "
+            "multipart/form-data; boundary=B\r\n\r\n";
         QTest::newRow("media file, 1 GiB declared")
             << "POST " + kRoot + "velPtImg.php" + keys("ana", "cast") + "&Arq=g.png HTTP/1.1" + gib
             << kRoot + "cast-g.png" << noPage;
-        QTest::newRow("small media file") << putMedia("ana", "cast", "p.png", 100)
-                                          << kRoot + "cast-p.png" << noPage;
-        QTest::newRow("script")
-            << putScript("ana", "cast", "t1", 100)
-            << kRoot + "velGtScp.php" + keys("ana", "cast") + "&Scp=t1"
-            << QByteArray("Script n\xe3o encontrado!");
+        QTest::newRow("small media file")
+            << putMedia("ana", "cast", "p.png", 100) << kRoot + "cast-p.png" << noPage;
+        QTest::newRow("script") << putScript("ana", "cast", "t1", 100)
+                                << kRoot + "velGtScp.php" + keys("ana", "cast") + "&Scp=t1"
+                                << QByteArray("Script n\xe3o encontrado!");
     }
     void freeSpaceFloor() {
         QFETCH(QByteArray, request);
@@ -135,7 +134,8 @@ class TestStandInQuota : public QObject {
         connection.send(request);
         const RawReply reply = connection.read();
         QCOMPARE(reply.status, 200);
-        QVERIFY2(reply.body.startsWith("Servi\xe7o sem espa\xe7o em disco"), reply.body.constData());
+        QVERIFY2(reply.body.startsWith("Servi\xe7o sem espa\xe7o em disco"),
+                 reply.body.constData());
         QCOMPARE(exchange(full.port(), getRequest(fetch)).body, missing);
         QCOMPARE(QDir(full.dataDir() + "/tmp").entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(full.dataDir() + "/media").entryList(QDir::Files), QStringList());
