@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         limits.idleTimeout = std::chrono::seconds(5);
         limits.tempDir = tempDir();
         RequestReader reader(ioc, stream, "127.0.0.1", limits);
-        const IdleWatch watch{[] {}, [] { return true; }};
+        const IdleWatch watch{[] {}, [] { return true; }, [] { return true; }};
         using Outcome = IncomingRequest::Outcome;
         for (int i = 0; i < 64; ++i) {
             const IncomingRequest in = reader.next(admit, watch);

@@ -2,7 +2,9 @@
 
 #include "OpenFile.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@ struct ServiceRequest {
     std::string method;
     std::string rawTarget;  // exactly as it came: blanks and bytes above 127 unencoded
     std::string contentType;
+    std::optional<std::uint64_t> length;  // the body's declared length, when one is given
     std::string_view body;
     std::string peer;  // the client's address
 };

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "AddressKey.h"
 #include "Messages.h"
 
 #include <boost/asio/post.hpp>
@@ -9,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -136,7 +138,7 @@ void HttpServer::admit(tcp::socket socket) {
     if (ec) {
         return;  // gone already
     }
-    const std::string peer = remote.address().to_string();
+    const std::string peer = addressKey(remote.address());
     std::lock_guard lock(mutex_);
     if (stopping_) {
         return;
@@ -163,39 +165,79 @@ void HttpServer::admit(tcp::socket socket) {
     }
 }
 
-// Under the lock. True when there is room for one more connection from peer, once the
-// connection idle the longest (among all, or that address's) has been closed if need be.
+namespace {
+// Who may be closed to make room: the connections waiting, counted all together and by
+// address.
+struct Tally {
+    struct Count {
+        std::size_t connections = 0;
+        std::size_t heads = 0;
+        HttpSession* oldestIdle = nullptr;
+        HttpSession* oldestHead = nullptr;
+        std::chrono::steady_clock::time_point idleSince{};
+        std::chrono::steady_clock::time_point headSince{};
+    };
+    Count all;
+    std::map<std::string, Count, std::less<>> byAddress;
+
+    void add(HttpSession& session) {
+        for (Count* c : {&all, &byAddress[session.peer()]}) {
+            ++c->connections;
+            const auto waiting = session.waiting();
+            if (!waiting) {
+                continue;
+            }
+            auto& oldest = waiting->head ? c->oldestHead : c->oldestIdle;
+            auto& since = waiting->head ? c->headSince : c->idleSince;
+            c->heads += waiting->head ? 1 : 0;
+            if (oldest == nullptr || waiting->since < since) {
+                oldest = &session;
+                since = waiting->since;
+            }
+        }
+    }
+    // The head to close when heads are too many: the oldest of the address holding the most,
+    // so one stalling many heads can't push out the single head of anyone else.
+    HttpSession* headToClose() const {
+        const Count* most = nullptr;
+        for (const auto& [address, count] : byAddress) {
+            if (count.oldestHead != nullptr &&
+                (most == nullptr || count.heads > most->heads ||
+                 (count.heads == most->heads && count.headSince < most->headSince))) {
+                most = &count;
+            }
+        }
+        return most != nullptr ? most->oldestHead : nullptr;
+    }
+};
+
+bool closeFor(HttpSession* first, HttpSession* second) {
+    return (first != nullptr && first->evict()) || (second != nullptr && second->evict());
+}
+}  // namespace
+
+// Under the lock. True when there is room for one more connection from peer, once a waiting
+// connection has been closed where need be: for the address's own cap its oldest idle one,
+// else its oldest head; for the heads' budget a head (see headToClose); for the overall cap
+// the oldest idle one, else a head.
 bool HttpServer::makeRoom(const std::string& peer) {
-    std::size_t all = 0;
-    std::size_t mine = 0;
-    HttpSession* oldestAll = nullptr;
-    HttpSession* oldestMine = nullptr;
-    std::chrono::steady_clock::time_point oldestAllSince{};
-    std::chrono::steady_clock::time_point oldestMineSince{};
+    Tally tally;
     for (const auto& r : running_) {
-        HttpSession& s = *r.session;
-        if (!s.live()) {
-            continue;
-        }
-        const bool same = s.peer() == peer;
-        ++all;
-        mine += same ? 1 : 0;
-        if (const auto since = s.idleSince()) {
-            if (oldestAll == nullptr || *since < oldestAllSince) {
-                oldestAll = &s;
-                oldestAllSince = *since;
-            }
-            if (same && (oldestMine == nullptr || *since < oldestMineSince)) {
-                oldestMine = &s;
-                oldestMineSince = *since;
-            }
+        if (r.session->live()) {
+            tally.add(*r.session);
         }
     }
-    if (mine >= limits_.maxPerAddress) {
-        return oldestMine != nullptr && oldestMine->evict();
+    const Tally::Count& mine = tally.byAddress[peer];
+    if (mine.connections >= limits_.maxPerAddress) {
+        // Closing one of its own also makes room in every other count.
+        return closeFor(mine.oldestIdle, mine.oldestHead);
     }
-    if (all >= limits_.maxConnections) {
-        return oldestAll != nullptr && oldestAll->evict();
+    bool closedHead = false;
+    if (tally.all.heads >= limits_.maxHeads) {
+        closedHead = closeFor(tally.headToClose(), nullptr);
+    }
+    if (tally.all.connections >= limits_.maxConnections && !closedHead) {
+        return closeFor(tally.all.oldestIdle, tally.headToClose());
     }
     return true;
 }

@@ -17,13 +17,17 @@
 struct ServerLimits {
     std::size_t maxConnections = 256;
     std::size_t maxPerAddress = 32;
+    // Connections that have not completed a request head.
+    std::size_t maxHeads = 64;
     ReaderLimits reader;
 };
 
 // The service on HTTP/1.1: one thread per connection (each with its own io_context, so every
 // read and write has a deadline), keep-alive as HTTP/1.1 and HTTP/1.0 "keep-alive" ask.
-// When full, overall or for one client address, the connection that waited longest between
-// requests makes room; with none waiting, the newcomer gets a 503.
+// When full (overall, for one client address, or in the budget for connections still
+// sending their head) a waiting connection makes room: one idle between requests or one
+// still sending its head. Only when every connection of the count is mid-request does the
+// newcomer get a 503.
 class HttpServer {
   public:
     HttpServer(Service& service, ServerLimits limits);

@@ -37,6 +37,7 @@ HttpSession::HttpSession(Service& service, ReaderLimits limits)
 void HttpSession::attach(tcp::socket socket, std::string peer) {
     stream_.socket() = std::move(socket);
     peer_ = std::move(peer);
+    since_ = Clock::now().time_since_epoch().count();
 }
 
 void HttpSession::run() noexcept {
@@ -61,14 +62,19 @@ void HttpSession::serve() {
     const RequestReader::Admit admit = [this](const ServiceRequest& head) {
         return service_.admit(head);
     };
-    const IdleWatch watch{[this] {
-                              idleSince_ = Clock::now().time_since_epoch().count();
-                              phase_ = Phase::Idle;
-                          },
-                          [this] {
-                              Phase idle = Phase::Idle;
-                              return phase_.compare_exchange_strong(idle, Phase::Busy);
-                          }};
+    // Each step fails when the server took the connection back meanwhile.
+    const auto move = [this](Phase to) {
+        since_ = Clock::now().time_since_epoch().count();
+        Phase from = phase_;
+        while (from != Phase::Evicted) {
+            if (phase_.compare_exchange_weak(from, to)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const IdleWatch watch{[move] { move(Phase::Idle); }, [move] { return move(Phase::Head); },
+                          [move] { return move(Phase::Busy); }};
     while (!stopping_) {
         IncomingRequest in = reader.next(admit, watch);
         using Outcome = IncomingRequest::Outcome;
@@ -161,12 +167,14 @@ void HttpSession::close() {
 }
 
 bool HttpSession::evict() {
-    Phase idle = Phase::Idle;
-    if (!phase_.compare_exchange_strong(idle, Phase::Evicted)) {
-        return false;
+    Phase from = phase_;
+    while (from == Phase::Idle || from == Phase::Head) {
+        if (phase_.compare_exchange_weak(from, Phase::Evicted)) {
+            net::post(ioc_, [this] { close(); });
+            return true;
+        }
     }
-    net::post(ioc_, [this] { close(); });
-    return true;
+    return false;
 }
 
 void HttpSession::stop() {
@@ -174,9 +182,10 @@ void HttpSession::stop() {
     net::post(ioc_, [this] { close(); });
 }
 
-std::optional<Clock::time_point> HttpSession::idleSince() const {
-    if (phase_ != Phase::Idle) {
+std::optional<HttpSession::Waiting> HttpSession::waiting() const {
+    const Phase phase = phase_;
+    if (phase != Phase::Idle && phase != Phase::Head) {
         return std::nullopt;
     }
-    return Clock::time_point(Clock::duration(idleSince_.load()));
+    return Waiting{phase == Phase::Head, Clock::time_point(Clock::duration(since_.load()))};
 }

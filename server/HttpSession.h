@@ -30,15 +30,21 @@ class HttpSession {
     // Still holding its place: neither finished nor taken back.
     bool live() const { return !finished_ && phase_ != Phase::Evicted; }
 
-    // From another thread. evict() closes the connection only while it waits between
-    // requests, and tells whether it did; stop() closes it whatever it does.
+    // What a connection that can be closed to make room is waiting for, and since when.
+    struct Waiting {
+        bool head;  // the rest of a request head; otherwise a kept connection's next request
+        std::chrono::steady_clock::time_point since;
+    };
+    // Nothing while a request is handled or its body or reply is on its way.
+    std::optional<Waiting> waiting() const;
+
+    // From another thread. evict() closes the connection only while it waits (for a head or
+    // between requests), and tells whether it did; stop() closes it whatever it does.
     bool evict();
     void stop();
-    // While waiting between requests: since when; otherwise nothing.
-    std::optional<std::chrono::steady_clock::time_point> idleSince() const;
 
   private:
-    enum class Phase { Busy, Idle, Evicted };
+    enum class Phase { Head, Busy, Idle, Evicted };
 
     void serve();
     // The write step; false when the reply could not be written whole.
@@ -52,8 +58,8 @@ class HttpSession {
     boost::asio::io_context ioc_;
     boost::beast::tcp_stream stream_{ioc_};
     std::string peer_;
-    std::atomic<Phase> phase_{Phase::Busy};
-    std::atomic<std::chrono::steady_clock::rep> idleSince_{0};
+    std::atomic<Phase> phase_{Phase::Head};
+    std::atomic<std::chrono::steady_clock::rep> since_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
 };

@@ -1,71 +1,48 @@
 #include "LoginThrottle.h"
 
-#include <algorithm>
-
-namespace {
-// A login or address table past this many entries drops its stalest ones first.
-constexpr std::size_t kMaxTracked = 65536;
-
-template <class Map, class Newest>
-void capSize(Map& map, Newest newest) {
-    while (map.size() > kMaxTracked) {
-        map.erase(std::min_element(map.begin(), map.end(), [&](const auto& a, const auto& b) {
-            return newest(a.second) < newest(b.second);
-        }));
-    }
-}
-}  // namespace
-
-void LoginThrottle::forgetOld(Clock::time_point now) {
-    const auto since = now - limits_.window;
-    for (auto it = byAddress_.begin(); it != byAddress_.end();) {
-        auto& list = it->second;
-        while (!list.empty() && list.front().when <= since) {
-            list.pop_front();
-        }
-        it = list.empty() ? byAddress_.erase(it) : std::next(it);
-    }
-    for (auto it = byLogin_.begin(); it != byLogin_.end();) {
-        auto& list = it->second;
-        while (!list.empty() && list.front() <= since) {
-            list.pop_front();
-        }
-        it = list.empty() ? byLogin_.erase(it) : std::next(it);
-    }
-}
-
-bool LoginThrottle::allowed(std::string_view login, std::string_view address,
-                            Clock::time_point now) {
+LoginThrottle::Start LoginThrottle::begin(std::string_view login, std::string_view address,
+                                          Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    forgetOld(now);
-    const auto mine = byAddress_.find(address);
-    if (mine == byAddress_.end()) {
-        return true;
+    if (byAddress_.events(address, now) >= byAddress_.allowance() ||
+        byLogin_.events(login, now) >= byLogin_.allowance()) {
+        return Start::Refuse;
     }
-    if (mine->second.size() >= limits_.perAddress) {
-        return false;
+    if (byAddress_.full(address, now) || byLogin_.full(login, now)) {
+        return Start::Wait;
     }
-    const auto all = byLogin_.find(login);
-    if (all == byLogin_.end() || all->second.size() < limits_.perLogin) {
-        return true;
-    }
-    return std::none_of(mine->second.begin(), mine->second.end(),
-                        [&](const Failure& f) { return f.login == login; });
+    byLogin_.start(login);
+    byAddress_.start(address);
+    return Start::Check;
 }
 
-void LoginThrottle::failed(std::string_view login, std::string_view address,
-                           Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    auto& mine = byAddress_[std::string(address)];
-    mine.push_back({now, std::string(login)});
-    while (mine.size() > std::max<std::size_t>(limits_.perAddress, 1)) {
-        mine.pop_front();
+void LoginThrottle::end(std::string_view login, std::string_view address, Clock::time_point now,
+                        bool failed) {
+    {
+        std::lock_guard lock(mutex_);
+        byLogin_.end(login, now, failed);
+        byAddress_.end(address, now, failed);
+        ++endings_;
     }
-    auto& all = byLogin_[std::string(login)];
-    all.push_back(now);
-    while (all.size() > std::max<std::size_t>(limits_.perLogin, 1)) {
-        all.pop_front();
+    ended_.notify_all();
+}
+
+bool LoginThrottle::start(std::string_view login, std::string_view address,
+                          std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard lock(mutex_);
+            seen = endings_;
+        }
+        const auto now = Clock::now();
+        const Start answer = begin(login, address, now);
+        if (answer != Start::Wait) {
+            return answer == Start::Check;
+        }
+        if (now >= deadline) {
+            return false;
+        }
+        std::unique_lock lock(mutex_);
+        ended_.wait_until(lock, deadline, [&] { return endings_ != seen; });
     }
-    capSize(byAddress_, [](const std::deque<Failure>& l) { return l.back().when; });
-    capSize(byLogin_, [](const std::deque<Clock::time_point>& l) { return l.back(); });
 }

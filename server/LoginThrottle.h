@@ -1,17 +1,21 @@
 #pragma once
 
+#include "WindowCounts.h"
+
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <map>
+#include <cstdint>
 #include <mutex>
-#include <string>
 #include <string_view>
 
-// Failed logins within a sliding window. An address past its allowance is refused on any
-// login. A login past its allowance is refused only to the addresses that failed on it
-// themselves, so a guesser elsewhere can't lock its owner out. A refusal checks no
-// password: a guessing loop costs the service nothing once it is refused.
+// Failed logins within a sliding window, per login from all addresses together and per
+// client address on any login. A login or an address past its allowance is refused without
+// a password check until its failures age out of the window: a guessing loop costs the
+// service nothing once refused, and many addresses together get no more checks on one login
+// than one would. A check under way counts as a failure until it ends: while checks under
+// way alone fill an allowance, a newcomer waits for one of them to end (most are the owner's
+// own logins, which succeed) rather than run past it.
 class LoginThrottle {
   public:
     using Clock = std::chrono::steady_clock;
@@ -21,21 +25,22 @@ class LoginThrottle {
         std::chrono::seconds window{300};
     };
 
-    explicit LoginThrottle(Limits limits) : limits_(limits) {}
+    explicit LoginThrottle(Limits limits)
+        : byLogin_(limits.perLogin, limits.window), byAddress_(limits.perAddress, limits.window) {}
 
-    bool allowed(std::string_view login, std::string_view address, Clock::time_point now);
-    void failed(std::string_view login, std::string_view address, Clock::time_point now);
+    enum class Start { Check, Refuse, Wait };
+    // Check: a password check may run, and end() must follow once it is done. Wait: checks
+    // under way fill the allowance; wait for one of them to end, then ask again.
+    Start begin(std::string_view login, std::string_view address, Clock::time_point now);
+    void end(std::string_view login, std::string_view address, Clock::time_point now, bool failed);
+    // begin() until it answers Check or Refuse, waiting no later than the deadline.
+    bool start(std::string_view login, std::string_view address,
+               std::chrono::steady_clock::time_point deadline);
 
   private:
-    struct Failure {
-        Clock::time_point when;
-        std::string login;
-    };
-    void forgetOld(Clock::time_point now);
-
-    Limits limits_;
     std::mutex mutex_;
-    // Each list keeps no more entries than its allowance: enough to tell "past it".
-    std::map<std::string, std::deque<Failure>, std::less<>> byAddress_;
-    std::map<std::string, std::deque<Clock::time_point>, std::less<>> byLogin_;
+    std::condition_variable ended_;
+    std::uint64_t endings_ = 0;
+    WindowCounts byLogin_;
+    WindowCounts byAddress_;
 };

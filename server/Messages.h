@@ -48,6 +48,14 @@ inline constexpr std::string_view nameTooLong =
     "Nome longo demais: não caberia como nome de arquivo no disco!";
 inline constexpr std::string_view fieldTooLong =
     "Nome, e-mail e nome do adventure devem ter no máximo 255 caracteres!";
+inline constexpr std::string_view tooManyAccounts =
+    "Muitas contas criadas deste endereço! Aguarde e tente de novo mais tarde.";
+inline constexpr std::string_view quotaBytes =
+    "Esta conta já usa todo o espaço que o serviço permite! Arquivo não recebido.";
+inline constexpr std::string_view quotaFiles =
+    "Esta conta já tem o número máximo de arquivos que o serviço permite! Arquivo não recebido.";
+inline constexpr std::string_view diskFull =
+    "Serviço sem espaço em disco no momento! Arquivo não recebido. Tente mais tarde.";
 inline constexpr std::string_view badTransferCoding =
     "Codificação de transferência não aceita por este serviço!";
 }  // namespace msg

@@ -5,20 +5,6 @@
 #include <array>
 #include <stdexcept>
 
-namespace {
-// Holds one of the few turns for as long as it lives.
-class Turn {
-  public:
-    explicit Turn(std::counting_semaphore<2>& turns) : turns_(turns) { turns_.acquire(); }
-    ~Turn() { turns_.release(); }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-  private:
-    std::counting_semaphore<2>& turns_;
-};
-}  // namespace
-
 Passwords::Passwords() {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium failed to start");
@@ -27,9 +13,9 @@ Passwords::Passwords() {
     randombytes_buf(key_.data(), key_.size());
 }
 
-std::string Passwords::hash(std::string_view password) {
+std::string Passwords::hash(std::string_view password, std::string_view who) {
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    const Turn turn(turns_);
+    const FairTurns::Turn turn(turns_, who);
     if (crypto_pwhash_str(out.data(), password.data(), password.size(),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
@@ -55,9 +41,9 @@ std::string Passwords::digest(std::string_view login, std::string_view password)
     return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
-bool Passwords::check(const std::string& hash, std::string_view password) {
+bool Passwords::check(const std::string& hash, std::string_view password, std::string_view who) {
     const std::string pw(password);
-    const Turn turn(turns_);
+    const FairTurns::Turn turn(turns_, who);
     return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
 }
 
@@ -71,9 +57,10 @@ const std::string& Passwords::decoy() {
     return decoy_;
 }
 
-bool Passwords::verify(std::string_view login, std::string_view password, const std::string* hash) {
+bool Passwords::verify(std::string_view login, std::string_view password, const std::string* hash,
+                       std::string_view who) {
     if (hash == nullptr) {
-        check(decoy(), password);
+        check(decoy(), password, who);
         return false;
     }
     const std::string mine = digest(login, password);
@@ -86,7 +73,7 @@ bool Passwords::verify(std::string_view login, std::string_view password, const 
             return true;
         }
     }
-    if (!check(*hash, password)) {
+    if (!check(*hash, password, who)) {
         return false;
     }
     std::lock_guard lock(mutex_);

@@ -95,14 +95,21 @@ RequestReader::~RequestReader() = default;
 bool RequestReader::readHead(IncomingRequest& in, const IdleWatch& watch, std::size_t& headSize,
                              Clock::time_point& deadline) {
     auto buffer = net::dynamic_buffer(raw_, kMaxHead);
-    // A new connection must bring its head within the head time from its start.
+    // Each head has the head time from its start: a new connection's from its opening, a
+    // kept one's from its first byte, a pipelined one's from the end of the request before.
     deadline = started_ + limits_.headTimeout;
-    if (kept_ && raw_.empty()) {
-        watch.idle();
-        const auto ec = runUntil(ioc_, stream_, Clock::now() + limits_.idleTimeout, [&](auto done) {
-            net::async_read(stream_, buffer, net::transfer_at_least(1), std::move(done));
-        });
-        if (ec || !watch.woken()) {
+    if (kept_) {
+        if (raw_.empty()) {
+            watch.idle();
+            const auto ec =
+                runUntil(ioc_, stream_, Clock::now() + limits_.idleTimeout, [&](auto done) {
+                    net::async_read(stream_, buffer, net::transfer_at_least(1), std::move(done));
+                });
+            if (ec) {
+                return false;
+            }
+        }
+        if (!watch.heading()) {
             return false;
         }
         deadline = Clock::now() + limits_.headTimeout;
@@ -119,7 +126,7 @@ bool RequestReader::readHead(IncomingRequest& in, const IdleWatch& watch, std::s
         in = answer(std::move(in), Service::badRequest(msg::badRequest), true);
         return false;
     }
-    return !ec;
+    return !ec && watch.headed();
 }
 
 IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) {
@@ -153,6 +160,9 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
     in.request.method = rewritten->method;
     in.request.rawTarget = rewritten->rawTarget;
     in.request.contentType = std::string(fields[http::field::content_type]);
+    if (const auto length = head.content_length()) {
+        in.request.length = *length;
+    }
     in.request.peer = peer_;
 
     std::vector<std::string_view> codings;
@@ -191,12 +201,28 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
 template <class Parser>
 beast::error_code RequestReader::readInto(Parser& parser, beast::flat_buffer& buffer,
                                           Clock::time_point overall) {
+    // Each window must bring its share; a window starts when the one before had its share,
+    // so a body that drips is cut by the end of the first window it falls short in.
+    const std::uint64_t share = limits_.bodyMinRate * std::uint64_t(limits_.bodyRateWindow.count());
+    auto windowEnd = Clock::now() + limits_.bodyRateWindow;
+    std::uint64_t got = 0;
     beast::error_code ec;
     while (!ec && !parser.is_done()) {
-        const auto deadline = std::min(overall, Clock::now() + limits_.idleTimeout);
+        const auto deadline = std::min({overall, Clock::now() + limits_.idleTimeout, windowEnd});
+        std::size_t n = 0;
         ec = runUntil(ioc_, stream_, deadline, [&](auto done) {
-            http::async_read_some(stream_, buffer, parser, std::move(done));
+            http::async_read_some(
+                stream_, buffer, parser,
+                [&n, done = std::move(done)](beast::error_code e, std::size_t size) mutable {
+                    n = size;
+                    done(e, size);
+                });
         });
+        got += n;
+        if (got >= share) {
+            got = 0;
+            windowEnd = Clock::now() + limits_.bodyRateWindow;
+        }
     }
     return ec;
 }

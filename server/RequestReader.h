@@ -22,12 +22,15 @@
 inline constexpr std::size_t kMaxHead = 64 * 1024;
 
 struct ReaderLimits {
-    // A new connection's first head, or a kept connection's next head from its first byte,
-    // must arrive whole within this.
+    // Each head must arrive whole within this: a new connection's first one from its
+    // opening, a kept connection's next one from its first byte.
     std::chrono::seconds headTimeout{10};
     // The longest wait for the first byte of a kept connection's next request, and for each
     // piece of a body.
     std::chrono::seconds idleTimeout{30};
+    // A body must bring at least rate × window bytes in each window, or it is cut.
+    std::uint64_t bodyMinRate = 1024;  // bytes a second
+    std::chrono::seconds bodyRateWindow{30};
     std::filesystem::path tempDir;  // large bodies are kept here while they are handled
 };
 
@@ -46,10 +49,12 @@ struct IncomingRequest {
     bool keepAlive = false;
 };
 
-// Hooks into the connection's life between requests.
+// Hooks into the connection's life between requests; the last two are false when the
+// connection was taken back meanwhile.
 struct IdleWatch {
-    std::function<void()> idle;   // a kept connection starts waiting for its next request
-    std::function<bool()> woken;  // its first byte came: false when it was taken back meanwhile
+    std::function<void()> idle;     // a kept connection starts waiting for its next request
+    std::function<bool()> heading;  // a kept connection's next head has begun
+    std::function<bool()> headed;   // the head is whole
 };
 
 // The read step of a connection: one request at a time, every read under a deadline, every

@@ -6,34 +6,53 @@
 #include <iterator>
 #include <string_view>
 
-const char* const kServerUsage =
-    "usage: trevanda-server [--listen HOST:PORT] [--data DIR] [LIMITS]\n"
-    "       trevanda-server --add-account LOGIN --name \"Full Name\" --email E [--data DIR]\n"
-    "           (password from the environment variable TREVANDA_ACCOUNT_PASSWORD)\n"
-    "       trevanda-server --add-adventure PFX --adventure-name NAME --owner LOGIN [--data DIR]\n"
-    "       trevanda-server --block-account LOGIN | --unblock-account LOGIN [--data DIR]\n"
-    "\n"
-    "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8080; port 0 = any free port)\n"
-    "  --data DIR          data folder (default "
-    "${XDG_DATA_HOME:-$HOME/.local/share}/trevanda-standin)\n"
-    "\n"
-    "Limits against clients that misbehave (whole numbers, at least 1):\n"
-    "  --max-body BYTES          largest upload body (default 268435456, 256 MiB)\n"
-    "  --max-connections N       connections served at once (default 256); when full, the\n"
-    "                            connection idle longest between requests is closed, else\n"
-    "                            the newcomer gets a 503\n"
-    "  --max-per-address N       connections at once from one client address (default 32)\n"
-    "  --head-timeout SECONDS    time for a whole request head (default 10)\n"
-    "  --idle-timeout SECONDS    longest wait for a kept connection's next request and for\n"
-    "                            each piece of a body or a reply (default 30)\n"
-    "  --login-failures N        failed logins allowed per login within the window\n"
-    "                            (default 5); past it, the addresses that failed on that\n"
-    "                            login are refused without a check\n"
-    "  --address-failures N      failed logins allowed per client address within the window\n"
-    "                            (default 20); past it, that address is refused\n"
-    "  --failure-window SECONDS  how long a failed login counts (default 300)\n";
-
 namespace {
+constexpr std::uint64_t kDay = 24 * 3600;
+constexpr std::string_view kCount = "a number from 1 to 100000";
+constexpr std::string_view kMany = "a number from 1 to 1000000";
+constexpr std::string_view kSeconds = "seconds, from 1 to 86400";
+constexpr std::string_view kBytes = "a positive number of bytes, at most 1 TiB";
+constexpr std::uint64_t kTiB = std::uint64_t{1} << 40;
+
+const LimitOption kLimits[] = {
+    {"--max-body", "BYTES", &ServerOptions::maxBody, kTiB, kBytes, "largest upload body"},
+    {"--max-connections", "N", &ServerOptions::maxConnections, 100000, kCount,
+     "connections served at once; when full, a waiting connection (idle between requests, "
+     "else still sending its head) is closed to make room, else the newcomer gets a 503"},
+    {"--max-per-address", "N", &ServerOptions::maxPerAddress, 100000, kCount,
+     "connections at once from one client address (IPv6: from one /64)"},
+    {"--max-heads", "N", &ServerOptions::maxHeads, 100000, kCount,
+     "connections at once still sending their request head; past it, the oldest head of the "
+     "address holding the most is closed"},
+    {"--head-timeout", "SECONDS", &ServerOptions::headTimeout, kDay, kSeconds,
+     "time for each whole request head"},
+    {"--idle-timeout", "SECONDS", &ServerOptions::idleTimeout, kDay, kSeconds,
+     "longest wait for a kept connection's next request and for each piece of a body or a "
+     "reply"},
+    {"--body-min-rate", "BYTES", &ServerOptions::bodyMinRate, kTiB, kBytes,
+     "bytes a second a request body must average over each rate window, or it is cut"},
+    {"--body-rate-window", "SECONDS", &ServerOptions::bodyRateWindow, kDay, kSeconds,
+     "the window over which a request body's rate is judged"},
+    {"--login-failures", "N", &ServerOptions::loginFailures, 1000000, kMany,
+     "failed logins per login, from all addresses together, within the failure window; past "
+     "it, that login is refused without a check"},
+    {"--address-failures", "N", &ServerOptions::addressFailures, 1000000, kMany,
+     "failed logins per client address within the failure window; past it, that address is "
+     "refused without a check"},
+    {"--failure-window", "SECONDS", &ServerOptions::failureWindow, kDay, kSeconds,
+     "how long a failed login counts"},
+    {"--account-bytes", "BYTES", &ServerOptions::accountBytes, kTiB, kBytes,
+     "bytes one account may keep, texts and media files together"},
+    {"--account-files", "N", &ServerOptions::accountFiles, 1000000, kMany,
+     "files one account may keep, texts and media files together"},
+    {"--accounts-per-address", "N", &ServerOptions::accountsPerAddress, 1000000, kMany,
+     "accounts one client address may create within the account window"},
+    {"--account-window", "SECONDS", &ServerOptions::accountWindow, kDay, kSeconds,
+     "how long a created account counts against its address"},
+    {"--min-free", "BYTES", &ServerOptions::minFree, kTiB, kBytes,
+     "free space kept on the data folder's disk: an upload that would leave less is refused"},
+};
+
 // A whole number of at least 1 and at most `most`; false when the text is anything else.
 bool positiveNumber(const std::string& text, std::uint64_t most, std::uint64_t& value) {
     std::uint64_t parsed = 0;
@@ -45,25 +64,61 @@ bool positiveNumber(const std::string& text, std::uint64_t most, std::uint64_t& 
     return true;
 }
 
-struct Limit {
-    std::string_view option;
-    std::uint64_t ServerOptions::*field;
-    std::uint64_t most;
-    const char* wants;
-};
-
-constexpr std::uint64_t kDay = 24 * 3600;
-const Limit kLimits[] = {
-    {"--max-body", &ServerOptions::maxBody, std::uint64_t{1} << 40, "a positive number of bytes"},
-    {"--max-connections", &ServerOptions::maxConnections, 100000, "a number from 1 to 100000"},
-    {"--max-per-address", &ServerOptions::maxPerAddress, 100000, "a number from 1 to 100000"},
-    {"--head-timeout", &ServerOptions::headTimeout, kDay, "seconds, from 1 to 86400"},
-    {"--idle-timeout", &ServerOptions::idleTimeout, kDay, "seconds, from 1 to 86400"},
-    {"--login-failures", &ServerOptions::loginFailures, 1000000, "a number from 1 to 1000000"},
-    {"--address-failures", &ServerOptions::addressFailures, 1000000, "a number from 1 to 1000000"},
-    {"--failure-window", &ServerOptions::failureWindow, kDay, "seconds, from 1 to 86400"},
-};
+// The words of `text` in lines of at most `width`, each line after the first `indent` blanks in.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::size_t line = 0;
+    while (!text.empty()) {
+        const auto blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+        if (line > 0 && line + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+    }
+    return out;
+}
 }  // namespace
+
+std::span<const LimitOption> limitOptions() {
+    return kLimits;
+}
+
+std::string serverUsage() {
+    std::string usage =
+        "usage: trevanda-server [--listen HOST:PORT] [--data DIR] [LIMITS]\n"
+        "       trevanda-server --add-account LOGIN --name \"Full Name\" --email E [--data DIR]\n"
+        "           (password from the environment variable TREVANDA_ACCOUNT_PASSWORD)\n"
+        "       trevanda-server --add-adventure PFX --adventure-name NAME --owner LOGIN "
+        "[--data DIR]\n"
+        "       trevanda-server --block-account LOGIN | --unblock-account LOGIN [--data DIR]\n"
+        "\n"
+        "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8080; port 0 = any free "
+        "port)\n"
+        "  --data DIR          data folder (default "
+        "${XDG_DATA_HOME:-$HOME/.local/share}/trevanda-standin)\n"
+        "\n"
+        "Limits against clients that misbehave (whole numbers, at least 1):\n";
+    constexpr std::size_t kColumn = 32;
+    constexpr std::size_t kWidth = 92;
+    const ServerOptions defaults;
+    for (const LimitOption& limit : kLimits) {
+        std::string name = "  " + std::string(limit.option) + " " + std::string(limit.value);
+        name.resize(std::max(name.size() + 1, kColumn), ' ');
+        usage += name;
+        usage += wrapped(
+            std::string(limit.what) + " (default " + std::to_string(defaults.*(limit.field)) + ")",
+            kColumn, kWidth - kColumn);
+        usage += "\n";
+    }
+    return usage;
+}
 
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -120,11 +175,12 @@ std::optional<ServerOptions> parseServerOptions(int argc, const char* const* arg
             }
         } else if (arg == "--data") {
             options.data = value;
-        } else if (const auto limit = std::find_if(std::begin(kLimits), std::end(kLimits),
-                                                   [&](const Limit& l) { return l.option == arg; });
+        } else if (const auto limit =
+                       std::find_if(std::begin(kLimits), std::end(kLimits),
+                                    [&](const LimitOption& l) { return l.option == arg; });
                    limit != std::end(kLimits)) {
             if (!positiveNumber(value, limit->most, options.*(limit->field))) {
-                error = std::string(arg) + " wants " + limit->wants;
+                error = std::string(arg) + " wants " + std::string(limit->wants);
                 return std::nullopt;
             }
         } else if (arg == "--add-account") {

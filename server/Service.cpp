@@ -5,6 +5,7 @@
 #include "Multipart.h"
 #include "Names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,9 @@ std::string okLines(const std::vector<std::string>& lines) {
     }
     return body;
 }
+
+// The longest a login waits for other checks of the same login to end.
+constexpr auto kCheckWait = std::chrono::seconds(20);
 
 // Bodies of requests other than uploads: none is expected, a small one is tolerated.
 constexpr std::uint64_t kSmallBody = 16 * 1024;
@@ -88,7 +92,34 @@ ServiceReply Service::tooLarge() {
 }
 
 Service::Service(Storage& storage, Limits limits)
-    : storage_(storage), limits_(limits), throttle_(limits.logins) {}
+    : storage_(storage),
+      limits_(limits),
+      throttle_(limits.logins),
+      accounts_(limits.accountsPerAddress, limits.accountWindow) {}
+
+Quota Service::quotaOf(const AccountRecord& account) const {
+    return Quota{account.idx, limits_.accountBytes, limits_.accountFiles};
+}
+
+std::optional<ServiceReply> Service::noRoom(std::uint64_t size) {
+    const std::uint64_t free = storage_.freeBytes();
+    if (free < limits_.minFree || free - limits_.minFree < size) {
+        return textReply(win1252(msg::diskFull));
+    }
+    return std::nullopt;
+}
+
+ServiceReply Service::stored(PutResult result, std::string okText) {
+    switch (result) {
+        case PutResult::OverBytes:
+            return textReply(win1252(msg::quotaBytes));
+        case PutResult::OverFiles:
+            return textReply(win1252(msg::quotaFiles));
+        case PutResult::Stored:
+            break;
+    }
+    return textReply(std::move(okText));
+}
 
 Admission Service::admit(const ServiceRequest& head) {
     Admission admission;
@@ -110,8 +141,13 @@ Admission Service::admit(const ServiceRequest& head) {
             } else if (!caller ||
                        !namesOk(std::string(found->name), target, *caller->adventure, refusal)) {
                 admission.refusal = std::move(refusal);
+            } else if (auto full = noRoom(head.length.value_or(0))) {
+                admission.refusal = std::move(full);
             } else {
-                admission.bodyLimit = limits_.maxBody;
+                // A body without a declared length may not fill the disk past the floor either.
+                const std::uint64_t free = storage_.freeBytes();
+                admission.bodyLimit =
+                    std::min(limits_.maxBody, free > limits_.minFree ? free - limits_.minFree : 0);
             }
         }
     } catch (const std::exception& error) {
@@ -167,7 +203,7 @@ ServiceReply Service::script(const std::string& name, const ServiceRequest& requ
         return textReply(win1252(msg::badMethod), 405);
     }
     if (!found->needsLogin) {
-        return newAccount(target);
+        return newAccount(target, request.peer);
     }
     ServiceReply refusal;
     const auto caller = authorise(target, request.peer, found->needsPrefix, refusal);
@@ -236,15 +272,22 @@ std::optional<Service::Caller> Service::authorise(const RequestTarget& target,
     }
     // No login is longer; longer ones are counted as their first bytes.
     const std::string_view counted = std::string_view(*login).substr(0, names::kMaxLoginBytes);
-    const auto now = LoginThrottle::Clock::now();
-    if (!throttle_.allowed(counted, peer, now)) {
+    if (!throttle_.start(counted, peer, LoginThrottle::Clock::now() + kCheckWait)) {
         refusal = textReply(win1252(msg::tooManyFailures));
         return std::nullopt;
     }
+    // Ends the check however it ends; only a wrong password counts as a failure.
+    struct Check {
+        LoginThrottle& throttle;
+        std::string_view login;
+        const std::string& peer;
+        bool failed = false;
+        ~Check() { throttle.end(login, peer, LoginThrottle::Clock::now(), failed); }
+    } check{throttle_, counted, peer};
     auto account = login->size() <= names::kMaxLoginBytes ? storage_.account(*login)
                                                           : std::optional<AccountRecord>();
-    if (!passwords_.verify(*login, *password, account ? &account->passwordHash : nullptr)) {
-        throttle_.failed(counted, peer, now);
+    if (!passwords_.verify(*login, *password, account ? &account->passwordHash : nullptr, peer)) {
+        check.failed = true;
         refusal = textReply(win1252(msg::badLogin));
         return std::nullopt;
     }
@@ -290,7 +333,7 @@ ServiceReply Service::list(const Caller& caller) {
     return textReply(okLines(lines));
 }
 
-ServiceReply Service::newAccount(const RequestTarget& target) {
+ServiceReply Service::newAccount(const RequestTarget& target, const std::string& peer) {
     const std::string* login = target.key("Login");
     const std::string* password = target.key("Senha");
     const std::string* email = target.key("Email");
@@ -312,9 +355,26 @@ ServiceReply Service::newAccount(const RequestTarget& target) {
     if (storage_.account(*login)) {
         return textReply(win1252(msg::loginTaken));
     }
+    {
+        std::lock_guard lock(accountsMutex_);
+        if (accounts_.full(peer, WindowCounts::Clock::now())) {
+            return textReply(win1252(msg::tooManyAccounts));
+        }
+        accounts_.start(peer);
+    }
+    // Only an account made counts against the address.
+    struct Attempt {
+        Service& service;
+        const std::string& peer;
+        bool created = false;
+        ~Attempt() {
+            std::lock_guard lock(service.accountsMutex_);
+            service.accounts_.end(peer, WindowCounts::Clock::now(), created);
+        }
+    } attempt{*this, peer};
     AccountRecord account;
     account.login = *login;
-    account.passwordHash = passwords_.hash(*password);
+    account.passwordHash = passwords_.hash(*password, peer);
     account.email = *email;
     account.name = underscored(*name);
     account.vip = win1252("Não");
@@ -324,6 +384,7 @@ ServiceReply Service::newAccount(const RequestTarget& target) {
     if (!storage_.addAccount(account)) {
         return textReply(win1252(msg::loginTaken));
     }
+    attempt.created = true;
     return textReply(win1252(msg::accountCreated));
 }
 
@@ -445,8 +506,12 @@ ServiceReply Service::putText(const Caller& caller, TextKind kind, const std::st
     if (!texto) {
         return refusal;
     }
-    storage_.putText(caller.adventure->id, kind, name ? *name : "", texto->data);
-    return textReply("Ok");
+    if (auto full = noRoom(texto->data.size())) {
+        return std::move(*full);
+    }
+    return stored(storage_.putText(caller.adventure->id, kind, name ? *name : "", texto->data,
+                                   quotaOf(caller.account)),
+                  "Ok");
 }
 
 ServiceReply Service::putMedia(const Caller& caller, const std::string* name,
@@ -459,9 +524,12 @@ ServiceReply Service::putMedia(const Caller& caller, const std::string* name,
     if (!img) {
         return refusal;
     }
-    storage_.putMedia(caller.adventure->id, *name, img->data);
-    return textReply(win1252(msg::mediaReceived) + *name + " (" + std::to_string(img->data.size()) +
-                     " bytes)");
+    if (auto full = noRoom(img->data.size())) {
+        return std::move(*full);
+    }
+    return stored(
+        storage_.putMedia(caller.adventure->id, *name, img->data, quotaOf(caller.account)),
+        win1252(msg::mediaReceived) + *name + " (" + std::to_string(img->data.size()) + " bytes)");
 }
 
 ServiceReply Service::media(const std::string& path) {

@@ -5,8 +5,11 @@
 #include "Passwords.h"
 #include "QueryKeys.h"
 #include "Storage.h"
+#include "WindowCounts.h"
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 // What the head of a request earns it: a refusal, or the largest body it may bring.
@@ -21,6 +24,12 @@ class Service {
     struct Limits {
         std::uint64_t maxBody = std::uint64_t{256} << 20;
         LoginThrottle::Limits logins;
+        std::uint64_t accountBytes = std::uint64_t{512} << 20;
+        std::uint64_t accountFiles = 10000;
+        std::size_t accountsPerAddress = 5;
+        std::chrono::seconds accountWindow{3600};
+        // Uploads are refused rather than leave less than this free on the data's disk.
+        std::uint64_t minFree = std::uint64_t{256} << 20;
     };
 
     Service(Storage& storage, Limits limits);
@@ -57,7 +66,11 @@ class Service {
 
     ServiceReply login(const Caller& caller);
     ServiceReply list(const Caller& caller);
-    ServiceReply newAccount(const RequestTarget& target);
+    ServiceReply newAccount(const RequestTarget& target, const std::string& peer);
+    // The refusal when `size` more bytes would leave the disk under its floor, or nothing.
+    std::optional<ServiceReply> noRoom(std::uint64_t size);
+    ServiceReply stored(PutResult result, std::string okText);
+    Quota quotaOf(const AccountRecord& account) const;
     ServiceReply newAdventure(const Caller& caller, const RequestTarget& target);
     ServiceReply listTexts(const Caller& caller, TextKind kind);
     ServiceReply listMedia(const Caller& caller);
@@ -71,6 +84,8 @@ class Service {
     Limits limits_;
     Passwords passwords_;
     LoginThrottle throttle_;
+    std::mutex accountsMutex_;
+    WindowCounts accounts_;  // accounts created per client address
 };
 
 ServiceReply textReply(std::string body, unsigned status = 200);

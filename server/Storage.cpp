@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -148,6 +149,40 @@ AccountRecord readAccount(Statement& s) {
     a.valid = s.bytes(8);
     a.blocked = s.integer(9) != 0;
     return a;
+}
+
+Usage usageOf(sqlite3* db, long long owner) {
+    Statement s(db,
+                "SELECT (SELECT COALESCE(SUM(length(t.content)), 0) FROM texts t JOIN adventures a "
+                "ON t.adventure = a.id WHERE a.owner = ?1) + (SELECT COALESCE(SUM(m.size), 0) "
+                "FROM media m JOIN adventures a ON m.adventure = a.id WHERE a.owner = ?1), "
+                "(SELECT COUNT(*) FROM texts t JOIN adventures a ON t.adventure = a.id WHERE "
+                "a.owner = ?1) + (SELECT COUNT(*) FROM media m JOIN adventures a ON m.adventure = "
+                "a.id WHERE a.owner = ?1)");
+    s.bind(1, owner);
+    s.step();
+    return {static_cast<std::uint64_t>(s.integer(0)), static_cast<std::uint64_t>(s.integer(1))};
+}
+
+// Inside the write's transaction: what the account would keep once `old` (the size of the
+// item replaced, if any) gives way to `size`.
+PutResult withinQuota(sqlite3* db, const Quota& quota, std::optional<long long> old,
+                      std::uint64_t size) {
+    if (quota.bytes == std::numeric_limits<std::uint64_t>::max() &&
+        quota.files == std::numeric_limits<std::uint64_t>::max()) {
+        return PutResult::Stored;
+    }
+    const Usage before = usageOf(db, quota.owner);
+    Usage after = before;
+    after.bytes = after.bytes - static_cast<std::uint64_t>(old.value_or(0)) + size;
+    after.files += old ? 0 : 1;
+    if (after.files > quota.files && after.files > before.files) {
+        return PutResult::OverFiles;
+    }
+    if (after.bytes > quota.bytes && after.bytes > before.bytes) {
+        return PutResult::OverBytes;
+    }
+    return PutResult::Stored;
 }
 
 }  // namespace
@@ -312,9 +347,24 @@ std::vector<AdventureRecord> Storage::adventuresOf(long long owner) {
     return list;
 }
 
-void Storage::putText(long long adventure, TextKind kind, std::string_view name,
-                      std::string_view content) {
+PutResult Storage::putText(long long adventure, TextKind kind, std::string_view name,
+                           std::string_view content, const Quota& quota) {
     const Lease db(*this);
+    Transaction transaction(db);
+    std::optional<long long> old;
+    {
+        Statement s(db,
+                    "SELECT length(content) FROM texts WHERE adventure = ? AND kind = ? AND "
+                    "name = ?");
+        s.bind(1, adventure).bind(2, static_cast<long long>(kind)).bind(3, name);
+        if (s.step()) {
+            old = s.integer(0);
+        }
+    }
+    const PutResult within = withinQuota(db, quota, old, content.size());
+    if (within != PutResult::Stored) {
+        return within;
+    }
     Statement s(db,
                 "INSERT INTO texts(adventure, kind, name, content) VALUES(?,?,?,?) "
                 "ON CONFLICT(adventure, kind, name) DO UPDATE SET content = excluded.content");
@@ -322,6 +372,8 @@ void Storage::putText(long long adventure, TextKind kind, std::string_view name,
     if (!s.insert()) {
         throw std::runtime_error("text refused by the database");
     }
+    transaction.commit();
+    return PutResult::Stored;
 }
 
 std::optional<std::string> Storage::text(long long adventure, TextKind kind,
@@ -346,7 +398,22 @@ std::vector<std::string> Storage::textNames(long long adventure, TextKind kind) 
     return names;
 }
 
-void Storage::putMedia(long long adventure, std::string_view name, std::string_view bytes) {
+PutResult Storage::putMedia(long long adventure, std::string_view name, std::string_view bytes,
+                            const Quota& quota) {
+    {
+        // Most refusals come before the file is written; the transaction below decides.
+        const Lease db(*this);
+        std::optional<long long> oldSize;
+        Statement old(db, "SELECT size FROM media WHERE adventure = ? AND name = ?");
+        old.bind(1, adventure).bind(2, name);
+        if (old.step()) {
+            oldSize = old.integer(0);
+        }
+        if (const PutResult within = withinQuota(db, quota, oldSize, bytes.size());
+            within != PutResult::Stored) {
+            return within;
+        }
+    }
     const std::string id = randomFileId();
     const fs::path part = mediaDir() / (id + ".part");
     const fs::path final = mediaDir() / id;
@@ -362,12 +429,20 @@ void Storage::putMedia(long long adventure, std::string_view name, std::string_v
     try {
         const Lease db(*this);
         Transaction transaction(db);
+        std::optional<long long> oldSize;
         {
-            Statement old(db, "SELECT file FROM media WHERE adventure = ? AND name = ?");
+            Statement old(db, "SELECT file, size FROM media WHERE adventure = ? AND name = ?");
             old.bind(1, adventure).bind(2, name);
             if (old.step()) {
                 replaced = old.bytes(0);
+                oldSize = old.integer(1);
             }
+        }
+        if (const PutResult within = withinQuota(db, quota, oldSize, bytes.size());
+            within != PutResult::Stored) {
+            std::error_code ignored;
+            fs::remove(final, ignored);
+            return within;
         }
         Statement s(db,
                     "INSERT INTO media(adventure, name, file, size) VALUES(?,?,?,?) "
@@ -388,6 +463,16 @@ void Storage::putMedia(long long adventure, std::string_view name, std::string_v
         std::error_code ignored;
         fs::remove(mediaDir() / *replaced, ignored);
     }
+    return PutResult::Stored;
+}
+
+std::uint64_t Storage::freeBytes() const {
+    struct statvfs st {};
+    if (::statvfs(dataDir_.c_str(), &st) != 0) {
+        throw std::runtime_error("cannot read the free space of " + dataDir_.string() + ": " +
+                                 std::strerror(errno));
+    }
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 std::shared_ptr<const OpenFile> Storage::openMedia(long long adventure, std::string_view name) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,22 @@ struct AdventureRecord {
 
 enum class TextKind { Script = 0, Object = 1, Definitions = 2 };
 
+// What an account keeps, over all its adventures: texts and media files.
+struct Usage {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+};
+
+// An account's allowance; a write that would leave the account past it (and using more than
+// before) is refused.
+struct Quota {
+    long long owner = 0;
+    std::uint64_t bytes = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t files = std::numeric_limits<std::uint64_t>::max();
+};
+
+enum class PutResult { Stored, OverBytes, OverFiles };
+
 class OpenFile;
 
 // The service's data: one SQLite database (WAL, synchronous=FULL) plus media files named by
@@ -59,17 +77,21 @@ class Storage {
     std::optional<AdventureRecord> adventure(std::string_view prefix);
     std::vector<AdventureRecord> adventuresOf(long long owner);
 
-    void putText(long long adventure, TextKind kind, std::string_view name,
-                 std::string_view content);
+    PutResult putText(long long adventure, TextKind kind, std::string_view name,
+                      std::string_view content, const Quota& quota = {});
     std::optional<std::string> text(long long adventure, TextKind kind, std::string_view name);
     std::vector<std::string> textNames(long long adventure, TextKind kind);
 
     // Writes the bytes to a new file, syncs it, then records it; a replaced file is removed.
-    void putMedia(long long adventure, std::string_view name, std::string_view bytes);
+    PutResult putMedia(long long adventure, std::string_view name, std::string_view bytes,
+                       const Quota& quota = {});
     // The stored file, opened: a reader keeps the version it opened, whole, even when it is
     // replaced meanwhile. Null when there is none.
     std::shared_ptr<const OpenFile> openMedia(long long adventure, std::string_view name);
     std::vector<std::string> mediaNames(long long adventure);
+
+    // Bytes an unprivileged writer may still fill on the data folder's file system.
+    std::uint64_t freeBytes() const;
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path tempDir() const { return dataDir_ / "tmp"; }

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = parseServerOptions(argc, argv, error);
     if (!options) {
-        std::fprintf(stderr, "trevanda-server: %s\n%s", error.c_str(), kServerUsage);
+        std::fprintf(stderr, "trevanda-server: %s\n%s", error.c_str(), serverUsage().c_str());
         return 2;
     }
     // The data folder holds password hashes: everything the service creates is private.
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     try {
         switch (options->action) {
             case ServerOptions::Action::Help:
-                std::fputs(kServerUsage, stdout);
+                std::fputs(serverUsage().c_str(), stdout);
                 return 0;
             case ServerOptions::Action::AddAccount: {
                 std::string message;
@@ -61,12 +61,20 @@ int main(int argc, char** argv) {
         serviceLimits.logins.perLogin = options->loginFailures;
         serviceLimits.logins.perAddress = options->addressFailures;
         serviceLimits.logins.window = std::chrono::seconds(options->failureWindow);
+        serviceLimits.accountBytes = options->accountBytes;
+        serviceLimits.accountFiles = options->accountFiles;
+        serviceLimits.accountsPerAddress = options->accountsPerAddress;
+        serviceLimits.accountWindow = std::chrono::seconds(options->accountWindow);
+        serviceLimits.minFree = options->minFree;
         Service service(storage, serviceLimits);
         ServerLimits serverLimits;
         serverLimits.maxConnections = options->maxConnections;
         serverLimits.maxPerAddress = options->maxPerAddress;
+        serverLimits.maxHeads = options->maxHeads;
         serverLimits.reader.headTimeout = std::chrono::seconds(options->headTimeout);
         serverLimits.reader.idleTimeout = std::chrono::seconds(options->idleTimeout);
+        serverLimits.reader.bodyMinRate = options->bodyMinRate;
+        serverLimits.reader.bodyRateWindow = std::chrono::seconds(options->bodyRateWindow);
         serverLimits.reader.tempDir = storage.tempDir();
         HttpServer server(service, serverLimits);
         const unsigned short port = server.listen(options->host, options->port);

@@ -182,15 +182,16 @@ void stall(quint16 port, const std::atomic<bool>& stop, int& opened) {
     }
 }
 
-// Wrong passwords for a client's own login and for logins that don't exist, one after the
-// other from one address; counts the replies that checked a password and those refused.
+// Wrong passwords for logins that don't exist, one after the other from one address; counts
+// the replies that checked a password and those refused. (Guesses at a client's own login
+// would shut that client out for the window, as the service means them to.)
 void guess(quint16 port, const std::atomic<bool>& stop, int& checked, int& refused) {
     for (int i = 0; !stop; ++i) {
         const int fd = connectFrom(kGuessAddress, port);
         if (fd < 0) {
             continue;
         }
-        const QByteArray login = i % 2 ? "carga0" : "alguem" + QByteArray::number(i);
+        const QByteArray login = "alguem" + QByteArray::number(i);
         const QByteArray request = "GET /velmora/zanpo/velLog.php?Login=" + login + "&Senha=chute" +
                                    QByteArray::number(i) + " HTTP/1.0\r\nHost: x\r\n\r\n";
         ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);

@@ -8,22 +8,33 @@ class TestLoginThrottle : public QObject {
 
   private slots:
     void throttle_data() {
-        // Each step: "SECOND fail LOGIN ADDRESS" or "SECOND ask LOGIN ADDRESS yes|no".
-        // Allowances: 2 per login, 3 per address, within 10 seconds.
+        // Each step: "SECOND fail LOGIN ADDRESS" (a check that failed), "SECOND hold LOGIN
+        // ADDRESS" (a check still running) or "SECOND ask LOGIN ADDRESS yes|no|wait" (may a
+        // check start; when it does, it succeeds). Allowances: 2 per login, 3 per address, within
+        // 10 seconds.
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("one mistake") << QStringList{"0 fail ana A", "1 ask ana A yes"};
         QTest::newRow("a login past its allowance, the guessing address")
             << QStringList{"0 fail ana A", "0 fail ana A", "1 ask ana A no"};
-        QTest::newRow("a login past its allowance, another address")
-            << QStringList{"0 fail ana A", "0 fail ana A", "1 ask ana B yes"};
-        QTest::newRow("a login past its allowance, every address that failed on it")
-            << QStringList{"0 fail ana A",   "0 fail ana B",    "1 ask ana A no",
-                           "1 ask ana B no", "1 ask ana C yes", "1 ask bia A yes"};
+        QTest::newRow("a login past its allowance, any address")
+            << QStringList{"0 fail ana A", "0 fail ana A", "1 ask ana B no", "1 ask bia A yes"};
+        QTest::newRow("a login past its allowance from several addresses")
+            << QStringList{"0 fail ana A", "0 fail ana B", "1 ask ana C no", "1 ask bia C yes"};
+        QTest::newRow("checks running count against the login")
+            << QStringList{"0 hold ana A", "0 hold ana B", "0 ask ana C wait", "0 ask bia C yes"};
+        QTest::newRow("checks running count against the address") << QStringList{
+            "0 hold x A", "0 hold y A", "0 hold z A", "0 ask w A wait", "0 ask w B yes"};
+        QTest::newRow("failures and checks running together")
+            << QStringList{"0 fail ana A", "0 hold ana B", "0 ask ana C wait", "0 ask bia C yes"};
+        QTest::newRow("a success does not count") << QStringList{
+            "0 ask ana A yes", "0 ask ana A yes", "0 ask ana A yes", "0 ask ana B yes"};
         QTest::newRow("an address past its allowance") << QStringList{
             "0 fail x A", "0 fail y A", "0 fail z A", "1 ask w A no", "1 ask w B yes"};
         QTest::newRow("the window slides")
-            << QStringList{"0 fail ana A", "5 fail ana A", "9 ask ana A no", "10 ask ana A yes",
+            << QStringList{"0 fail ana A", "5 fail ana B", "9 ask ana C no", "10 ask ana C yes",
                            "15 ask ana A yes"};
+        QTest::newRow("refusals do not extend the window") << QStringList{
+            "0 fail ana A", "0 fail ana A", "5 ask ana A no", "9 ask ana B no", "10 ask ana A yes"};
         QTest::newRow("an address's failures slide out one by one")
             << QStringList{"0 fail a A",     "1 fail b A",  "2 fail c A",   "3 ask d A no",
                            "10 ask d A yes", "10 fail d A", "10 ask e A no"};
@@ -37,11 +48,21 @@ class TestLoginThrottle : public QObject {
             const auto now = start + std::chrono::seconds(part[0].toInt());
             const std::string login = part[2].toStdString();
             const std::string address = part[3].toStdString();
-            if (part[1] == "fail") {
-                throttle.failed(login, address, now);
-            } else {
-                QVERIFY2(throttle.allowed(login, address, now) == (part[4] == "yes"),
+            if (part[1] == "fail" || part[1] == "hold") {
+                QVERIFY2(throttle.begin(login, address, now) == LoginThrottle::Start::Check,
                          qPrintable(step));
+                if (part[1] == "fail") {
+                    throttle.end(login, address, now, true);
+                }
+            } else {
+                const auto answer = throttle.begin(login, address, now);
+                const auto expected = part[4] == "yes"    ? LoginThrottle::Start::Check
+                                      : part[4] == "wait" ? LoginThrottle::Start::Wait
+                                                          : LoginThrottle::Start::Refuse;
+                QVERIFY2(answer == expected, qPrintable(step));
+                if (answer == LoginThrottle::Start::Check) {
+                    throttle.end(login, address, now, false);
+                }
             }
         }
     }

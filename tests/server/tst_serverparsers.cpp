@@ -6,6 +6,8 @@
 #include "ServerOptions.h"
 #include "TransferCoding.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using KeyMap = QMap<QByteArray, QByteArray>;
@@ -397,6 +399,54 @@ class TestServerParsers : public QObject {
         QCOMPARE(options->loginFailures, 5u);
         QCOMPARE(options->addressFailures, 6u);
         QCOMPARE(options->failureWindow, 7u);
+    }
+
+    // The manual, the README and --help give every limit option with its real default.
+    void limitsDocumented() {
+        QFile manFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../packaging/man/trevanda-server.1"));
+        QVERIFY(manFile.open(QIODevice::ReadOnly));
+        const QString man = QString::fromUtf8(manFile.readAll())
+                                .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        QFile readmeFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../README.md"));
+        QVERIFY(readmeFile.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(readmeFile.readAll());
+        const QString help = QString::fromStdString(serverUsage());
+        const ServerOptions defaults;
+        QStringList documented;
+        for (const LimitOption& limit : ::limitOptions()) {
+            const QString option = QString::fromLatin1(limit.option.data(), limit.option.size());
+            const QString value = QString::fromLatin1(limit.value.data(), limit.value.size());
+            const QString fallback = QString::number(defaults.*(limit.field));
+            documented << option;
+            // ".BI --max-body " BYTES"", then its text up to the next entry
+            const QRegularExpression entry(
+                QStringLiteral("\\.BI %1 \" %2\"\n((?:(?!\\.TP\\n).*\n)*)")
+                    .arg(QRegularExpression::escape(option), value));
+            const auto found = entry.match(man);
+            QVERIFY2(found.hasMatch(), qPrintable(option + QStringLiteral(" not in the manual")));
+            QVERIFY2(
+                found.captured(1).contains(QStringLiteral("Default: ") + fallback + "."),
+                qPrintable(option + QStringLiteral(": the manual's default is not ") + fallback));
+            QVERIFY2(
+                readme.contains(QStringLiteral("| `%1 %2` | %3").arg(option, value, fallback)),
+                qPrintable(option + QStringLiteral(": the README's default is not ") + fallback));
+            QVERIFY2(help.contains(QRegularExpression(
+                         QStringLiteral("\n  %1 %2 [^\n]*(\n {20,}[^\n]*)*\\(default\\s+%3\\)")
+                             .arg(QRegularExpression::escape(option), value, fallback))),
+                     qPrintable(option + QStringLiteral(" not in --help with its default")));
+        }
+        // Nor does the manual describe an option the service doesn't have.
+        const QStringList others = {"--listen",         "--data",  "--add-account",
+                                    "--name",           "--email", "--add-adventure",
+                                    "--adventure-name", "--owner", "--block-account",
+                                    "--unblock-account"};
+        const QRegularExpression described(QStringLiteral("^\\.BI? (--[a-z-]+)"),
+                                           QRegularExpression::MultilineOption);
+        for (auto it = described.globalMatch(man); it.hasNext();) {
+            const QString option = it.next().captured(1);
+            QVERIFY2(documented.contains(option) || others.contains(option),
+                     qPrintable(option + QStringLiteral(" is in the manual only")));
+        }
     }
 
     void names_data() {

@@ -20,6 +20,8 @@ const QByteArray kLogin = kRoot + "velLog.php?Login=ana&Senha=senha";
 const QByteArray kUploadKeys = "?Login=ana&Senha=senha&Pfx=cast&Scp=cena";
 constexpr int kHeadTimeoutS = 5;
 constexpr int kIdleTimeoutS = 8;
+// A body must bring 1 KiB a second over each window of this.
+constexpr int kRateWindowS = 4;
 constexpr int kPerAddress = 8;
 constexpr int kConnections = 24;
 constexpr int kLoginFailures = 3;
@@ -57,22 +59,27 @@ class TestStandInHostile : public QObject {
         QCOMPARE(reply.status, 200);
         QVERIFY2(reply.body.startsWith("Ok\r\n"), reply.body.constData());
     }
-    // Connections from `addresses` addresses (first at `firstAddress`), each holding half a
-    // request head, or having had one request answered and kept open.
-    Connections open(int addresses, int firstAddress, bool idle) {
+    // Connections from `addresses` addresses (first at `firstAddress`), each having had one
+    // request answered and kept open ("idle"), holding half a request head ("head"), or
+    // sending an upload's body ("body").
+    Connections open(int addresses, int firstAddress, const QByteArray& mode) {
         Connections connections;
         for (int a = 0; a < addresses; ++a) {
             for (int i = 0; i < kPerAddress; ++i) {
                 auto c =
                     std::make_unique<RawConnection>(server_.port(), loopback(firstAddress + a));
-                if (idle) {
+                if (mode == "idle") {
                     c->send(getRequest(kLogin));
                     const RawReply reply = c->read();
                     if (reply.status != 200) {
                         qWarning("an idle connection's request got %d", reply.status);
                     }
-                } else {
+                } else if (mode == "head") {
                     c->send("GET " + kLogin);
+                } else {
+                    c->send(postRequest(kRoot + "velPtScp.php" + kUploadKeys,
+                                        QByteArray(100000, 'b'), kBoundary)
+                                .left(1000));
                 }
                 connections.push_back(std::move(c));
             }
@@ -96,7 +103,8 @@ class TestStandInHostile : public QObject {
                                QString::number(kIdleTimeoutS), "--login-failures",
                                QString::number(kLoginFailures), "--address-failures",
                                QString::number(kAddressFailures), "--failure-window",
-                               QString::number(kFailureWindowS)}));
+                               QString::number(kFailureWindowS), "--body-rate-window",
+                               QString::number(kRateWindowS), "--body-min-rate", "1024"}));
         verifyLogin();
     }
 
@@ -241,27 +249,38 @@ class TestStandInHostile : public QObject {
     void connectionCaps_data() {
         QTest::addColumn<int>("addresses");
         QTest::addColumn<int>("firstAddress");
-        QTest::addColumn<bool>("idle");
+        QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<int>("newcomer");  // last byte of its address
         QTest::addColumn<int>("status");
 
-        QTest::newRow("one address full of kept connections") << 1 << 2 << true << 2 << 200;
-        QTest::newRow("server full of kept connections") << 3 << 3 << true << 6 << 200;
-        QTest::newRow("one address full of stalled heads") << 1 << 7 << false << 7 << 503;
-        QTest::newRow("server full of stalled heads") << 3 << 8 << false << 11 << 503;
+        QTest::newRow("one address full of kept connections")
+            << 1 << 2 << QByteArray("idle") << 2 << 200;
+        QTest::newRow("server full of kept connections")
+            << 3 << 3 << QByteArray("idle") << 6 << 200;
+        // A connection still sending its head makes room as an idle one does.
+        QTest::newRow("one address full of stalled heads")
+            << 1 << 7 << QByteArray("head") << 7 << 200;
+        QTest::newRow("server full of stalled heads") << 3 << 8 << QByteArray("head") << 11 << 200;
+        // Only connections in the middle of a request keep their place.
+        QTest::newRow("one address full of bodies on their way")
+            << 1 << 12 << QByteArray("body") << 12 << 503;
     }
     void connectionCaps() {
         QFETCH(int, addresses);
         QFETCH(int, firstAddress);
-        QFETCH(bool, idle);
+        QFETCH(QByteArray, mode);
         QFETCH(int, newcomer);
         QFETCH(int, status);
-        const Connections held = open(addresses, firstAddress, idle);
+        const Connections held = open(addresses, firstAddress, mode);
         RawReply reply;
-        if (idle) {
+        if (mode == "idle") {
             // A kept connection counts as idle once the server waits for its next request, a
             // moment after its reply went out: on a loaded machine the newcomer can come first.
             QTRY_VERIFY_WITH_TIMEOUT((reply = get(kLogin, loopback(newcomer))).status != 503,
+                                     20000);
+        } else if (mode == "body") {
+            // A body counts once its head has been judged, a moment after it was sent.
+            QTRY_VERIFY_WITH_TIMEOUT((reply = get(kLogin, loopback(newcomer))).status != 200,
                                      20000);
         } else {
             reply = get(kLogin, loopback(newcomer));
@@ -270,19 +289,35 @@ class TestStandInHostile : public QObject {
         if (status == 503) {
             QVERIFY2(reply.body.startsWith("Servi\xe7o ocupado"), reply.body.constData());
         } else {
-            // The connection idle the longest made room.
+            // The connection waiting the longest made room.
             QVERIFY(held.front()->closedByPeer());
             QVERIFY(held.back()->connected());
         }
         if (addresses == 1) {
             verifyLogin();  // other addresses are served meanwhile
         }
-        if (!idle) {
-            // Stalled heads end at their deadline.
+        if (mode != "idle") {
+            // Stalled heads end at their deadline, stalled bodies at theirs.
             for (const auto& c : held) {
-                QVERIFY(c->closedByPeer((kHeadTimeoutS + 15) * 1000));
+                QVERIFY(c->closedByPeer((kIdleTimeoutS + 15) * 1000));
             }
             QCOMPARE(get(kLogin, loopback(newcomer)).status, 200);
+        }
+    }
+
+    // Three requests at once on a connection older than the head time: each head has its own.
+    void pipelinedOnAnOldConnection() {
+        RawConnection connection(server_.port(), loopback(41));
+        connection.send(getRequest(kLogin));
+        QCOMPARE(connection.read().status, 200);
+        QVERIFY(!connection.closedByPeer((kHeadTimeoutS + 1) * 1000));
+        connection.send(getRequest(kLogin) +
+                        getRequest(kRoot + "velList.php?Login=ana&Senha=senha") +
+                        getRequest(kLogin));
+        for (int i = 0; i < 3; ++i) {
+            const RawReply reply = connection.read();
+            QCOMPARE(reply.status, 200);
+            QVERIFY2(reply.body.startsWith("Ok\r\n"), reply.body.constData());
         }
     }
 
@@ -298,7 +333,12 @@ class TestStandInHostile : public QObject {
             << getRequest(kLogin) << QByteArray() << kIdleTimeoutS;
         QTest::newRow("small body a byte at a time")
             << QByteArray("GET " + kLogin + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n")
-            << QByteArray(1000, 'x') << kHeadTimeoutS + kIdleTimeoutS;
+            << QByteArray(1000, 'x') << kRateWindowS;
+        // Each byte comes well within the idle time: only the rate can cut it.
+        QTest::newRow("upload a byte at a time")
+            << postRequest(kRoot + "velPtScp.php" + kUploadKeys, QByteArray(100000, 'u'), kBoundary)
+                   .left(400)
+            << QByteArray(10000, 'u') << kRateWindowS;
     }
     void slowClients() {
         QFETCH(QByteArray, opening);
@@ -331,9 +371,10 @@ class TestStandInHostile : public QObject {
         const QByteArrayList gil(kLoginFailures, "gil");
         QTest::newRow("a login past its allowance, from the guessing address")
             << gil << 20 << QByteArray("gil") << 20 << refused;
+        // Failures on one login count from all addresses together.
         const QByteArrayList hugo(kLoginFailures, "hugo");
         QTest::newRow("a login past its allowance, from another address")
-            << hugo << 21 << QByteArray("hugo") << 22 << QByteArray("Ok");
+            << hugo << 21 << QByteArray("hugo") << 22 << refused;
         QByteArrayList many;
         for (int i = 0; i < kAddressFailures; ++i) {
             many << "zz" + QByteArray::number(i);
@@ -369,15 +410,45 @@ class TestStandInHostile : public QObject {
         QVERIFY2(forgetful.start(
                      {"--login-failures", "1", "--failure-window", QString::number(kShortWindowS)}),
                  qPrintable(forgetful.error()));
-        const auto login = [&](const QByteArray& password) {
-            RawConnection connection(forgetful.port(), loopback(25));
+        const auto login = [&](const QByteArray& password, int from) {
+            RawConnection connection(forgetful.port(), loopback(from));
             connection.send(getRequest(kRoot + "velLog.php?Login=ivo&Senha=" + password));
             return connection.read().body;
         };
-        QVERIFY(login("errada").startsWith("Login ou senha inv"));
-        QVERIFY(login("senha").startsWith("Muitas tentativas"));
-        QTRY_VERIFY_WITH_TIMEOUT(login("senha").startsWith("Ok\r\n"), (kShortWindowS + 30) * 1000);
+        // A guesser elsewhere locks the owner out for the window, and no longer.
+        QVERIFY(login("errada", 25).startsWith("Login ou senha inv"));
+        QVERIFY(login("senha", 42).startsWith("Muitas tentativas"));
+        QTRY_VERIFY_WITH_TIMEOUT(login("senha", 42).startsWith("Ok\r\n"),
+                                 (kShortWindowS + 30) * 1000);
         QVERIFY(forgetful.stop());
+    }
+
+    void accountsPerAddress() {
+        // The first ones take a hash each; past the allowance no hash is made.
+        constexpr int kAllowance = 5;
+        int created = 0;
+        int refused = 0;
+        for (int i = 0; i < 30; ++i) {
+            const RawReply reply = get(kRoot + "velNwUsr.php?Login=muitas" + QByteArray::number(i) +
+                                           "&Senha=x&Email=e&Nome=n",
+                                       loopback(43));
+            QCOMPARE(reply.status, 200);
+            if (reply.body.startsWith("Conta criada")) {
+                ++created;
+            } else {
+                QVERIFY2(reply.body.startsWith("Muitas contas criadas deste endere\xe7o!"),
+                         reply.body.constData());
+                ++refused;
+            }
+        }
+        QCOMPARE(created, kAllowance);
+        QCOMPARE(refused, 30 - kAllowance);
+        QVERIFY(get(kRoot + "velLog.php?Login=muitas4&Senha=x").body.startsWith("Ok\r\n"));
+        QVERIFY(get(kRoot + "velLog.php?Login=muitas5&Senha=x", loopback(45))
+                    .body.startsWith("Login ou senha"));
+        // Another address is not held back by this one.
+        QVERIFY(get(kRoot + "velNwUsr.php?Login=outra&Senha=x&Email=e&Nome=n", loopback(44))
+                    .body.startsWith("Conta criada"));
     }
 
     void unknownLoginCostsAHash() {

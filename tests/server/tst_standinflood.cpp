@@ -1,0 +1,284 @@
+// The stand-in service under its default limits against floods from many loopback
+// addresses: stalled request heads, guesses at one login from forty places, and a flood of
+// password checks beside an honest login.
+#include "RawHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "support/StandIn.h"
+
+namespace {
+
+const QByteArray kRoot = "/velmora/zanpo/";
+// The service's defaults these tests lean on.
+constexpr int kHeadTimeoutS = 10;
+constexpr int kPerAddress = 32;
+constexpr int kLoginFailures = 5;
+
+quint32 ip(int third, int fourth) {
+    return (127u << 24) | (quint32(third) << 8) | quint32(fourth);
+}
+
+QHostAddress loopback(int third, int fourth) {
+    return QHostAddress(ip(third, fourth));
+}
+
+// A blocking connection from `from` (host order) to the port; -1 when it failed.
+int connectFrom(quint32 from, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    target.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One login on a fresh connection; the reply's body, empty when none came.
+QByteArray login(quint16 port, const QHostAddress& from, const QByteArray& user,
+                 const QByteArray& password) {
+    RawConnection connection(port, from);
+    connection.send(getRequest(kRoot + "velLog.php?Login=" + user + "&Senha=" + password));
+    return connection.read(60000).body;
+}
+
+struct Replies {
+    std::atomic<int> checked{0};  // a password was checked and found wrong
+    std::atomic<int> refused{0};  // refused without a check
+    std::atomic<int> other{0};
+    std::mutex mutex;
+    QByteArray firstOther;
+    void count(const QByteArray& body) {
+        if (body.startsWith("Login ou senha inv")) {
+            ++checked;
+        } else if (body.startsWith("Muitas tentativas")) {
+            ++refused;
+        } else if (other++ == 0) {
+            std::lock_guard lock(mutex);
+            firstOther = body.isEmpty() ? QByteArray("no reply") : body;
+        }
+    }
+};
+
+}  // namespace
+
+class TestStandInFlood : public QObject {
+    Q_OBJECT
+
+    StandIn server_;
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(server_.addAccount("ana", "senha", "Ana", "a@x"), qPrintable(server_.error()));
+        QVERIFY2(server_.addAccount("alvo", "certa", "Alvo", "b@x"), qPrintable(server_.error()));
+        QVERIFY2(server_.start(), qPrintable(server_.error()));
+    }
+
+    void cleanupTestCase() { QVERIFY(server_.stop()); }
+
+    // Nine addresses hold 32 half heads each, renewed before their deadline and whenever the
+    // service closes one; eight clients from other addresses log in meanwhile, again and again.
+    void stalledHeadsHoldNothing() {
+        constexpr int kStallAddresses = 9;
+        constexpr int kClients = 8;
+        constexpr auto kAttack = std::chrono::seconds(3 * (kHeadTimeoutS - 2));
+        const quint16 port = server_.port();
+        std::atomic<bool> stop{false};
+        std::atomic<int> opened{0};
+        std::atomic<int> renewals{0};
+        std::thread attacker([&] {
+            const QByteArray half = "GET " + kRoot + "velLog.php?Login=";
+            std::vector<pollfd> fds(kStallAddresses * kPerAddress, pollfd{-1, POLLIN, 0});
+            const auto reopen = [&](std::size_t i) {
+                if (fds[i].fd >= 0) {
+                    ::close(fds[i].fd);
+                }
+                fds[i].fd = connectFrom(ip(1, 1 + int(i) / kPerAddress), port);
+                fds[i].revents = 0;
+                if (fds[i].fd >= 0) {
+                    ::send(fds[i].fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL);
+                    ++opened;
+                }
+            };
+            auto renewAt = std::chrono::steady_clock::now();
+            while (!stop) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= renewAt) {
+                    for (std::size_t i = 0; i < fds.size(); ++i) {
+                        reopen(i);
+                    }
+                    ++renewals;
+                    renewAt = now + std::chrono::seconds(kHeadTimeoutS - 2);
+                }
+                // At most five rounds of replacements a second, as a steady attacker would.
+                ::poll(fds.data(), fds.size(), 200);
+                for (std::size_t i = 0; i < fds.size() && !stop; ++i) {
+                    if (fds[i].fd < 0 || fds[i].revents != 0) {
+                        reopen(i);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            for (const pollfd& p : fds) {
+                if (p.fd >= 0) {
+                    ::close(p.fd);
+                }
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened >= kStallAddresses * kPerAddress, 60000);
+
+        std::vector<int> served(kClients, 0);
+        std::vector<QByteArray> failed(kClients);
+        std::vector<std::thread> clients;
+        const auto end = std::chrono::steady_clock::now() + kAttack;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                while (std::chrono::steady_clock::now() < end && failed[c].isEmpty()) {
+                    const QByteArray body = login(port, loopback(2, 1 + c), "ana", "senha");
+                    if (body.startsWith("Ok\r\n")) {
+                        ++served[c];
+                    } else {
+                        failed[c] = body.isEmpty() ? QByteArray("no reply") : body;
+                    }
+                }
+            });
+        }
+        for (auto& t : clients) {
+            t.join();
+        }
+        stop = true;
+        attacker.join();
+        qInfo("%d stalled heads opened in %d renewals", opened.load(), renewals.load());
+        QVERIFY(renewals >= 3);
+        for (int c = 0; c < kClients; ++c) {
+            QVERIFY2(failed[c].isEmpty(), qPrintable(QStringLiteral("client %1 after %2 logins: %3")
+                                                         .arg(c)
+                                                         .arg(served[c])
+                                                         .arg(QString::fromLatin1(failed[c]))));
+            QVERIFY2(served[c] >= 3, qPrintable(QString::number(served[c])));
+        }
+    }
+
+    // Forty addresses guess one login at once: no more password checks than the login's
+    // allowance, every other guess refused unchecked, the right password too, and the login
+    // alone is held: the guessing addresses still log in to their own accounts.
+    void manyAddressesGuessOneLogin() {
+        constexpr int kAddresses = 40;
+        constexpr int kGuesses = 3;
+        const quint16 port = server_.port();
+        Replies replies;
+        std::vector<std::thread> guessers;
+        for (int a = 0; a < kAddresses; ++a) {
+            guessers.emplace_back([&, a] {
+                for (int k = 0; k < kGuesses; ++k) {
+                    replies.count(login(port, loopback(3, 1 + a), "alvo",
+                                        "chute" + QByteArray::number(a * kGuesses + k)));
+                }
+            });
+        }
+        for (auto& t : guessers) {
+            t.join();
+        }
+        qInfo("%d guesses checked, %d refused unchecked", replies.checked.load(),
+              replies.refused.load());
+        QVERIFY2(replies.other == 0, replies.firstOther.constData());
+        QCOMPARE(replies.checked + replies.refused, kAddresses * kGuesses);
+        QVERIFY(replies.checked >= 1);
+        QVERIFY(replies.checked <= kLoginFailures);
+        QVERIFY(login(port, loopback(3, 41), "alvo", "certa").startsWith("Muitas tentativas"));
+        QVERIFY(login(port, loopback(3, 1), "ana", "senha").startsWith("Ok\r\n"));
+    }
+
+    // A flood of checks from twelve addresses, four at a time each, on logins that never get
+    // past their allowance: an honest first login elsewhere waits about one check, not the
+    // flood's queue. Judged against the same login without the flood, so a slow machine
+    // scales both: the flood may add a second, or twice the quiet time where that is more.
+    void floodDelaysOthersLittle() {
+        constexpr int kFloodAddresses = 12;
+        constexpr int kPerFloodAddress = 4;
+        constexpr int kMeasured = 3;
+        StandIn flooded;
+        for (int i = 0; i < 2 * kMeasured; ++i) {
+            QVERIFY2(flooded.addAccount(QStringLiteral("dona%1").arg(i), "senha", "Dona", "d@x"),
+                     qPrintable(flooded.error()));
+        }
+        QVERIFY2(flooded.start({"--login-failures", "1000000", "--address-failures", "1000000"}),
+                 qPrintable(flooded.error()));
+        const quint16 port = flooded.port();
+        // A first login: the password is checked for real. Each from an address of its own.
+        const auto median = [&](int first) {
+            std::vector<qint64> ms;
+            for (int i = first; i < first + kMeasured; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                const QByteArray body =
+                    login(port, loopback(5, 1 + i), "dona" + QByteArray::number(i), "senha");
+                ms.push_back(clock.elapsed());
+                if (!body.startsWith("Ok\r\n")) {
+                    qWarning("dona%d: %s", i, body.constData());
+                    return qint64(-1);
+                }
+            }
+            std::sort(ms.begin(), ms.end());
+            return ms[kMeasured / 2];
+        };
+        const qint64 quiet = median(0);
+        QVERIFY(quiet >= 0);
+
+        std::atomic<bool> stop{false};
+        Replies flood;
+        std::vector<std::thread> flooders;
+        for (int t = 0; t < kFloodAddresses * kPerFloodAddress; ++t) {
+            flooders.emplace_back([&, t] {
+                for (int k = 0; !stop; ++k) {
+                    flood.count(login(port, loopback(4, 1 + t % kFloodAddresses),
+                                      "nada" + QByteArray::number(t) + "x" + QByteArray::number(k),
+                                      "chute"));
+                }
+            });
+        }
+        // Every flooding address has had checks of its own by now.
+        QTRY_VERIFY_WITH_TIMEOUT(flood.checked >= 2 * kFloodAddresses, 120000);
+        const qint64 flooding = median(kMeasured);
+        const int floodChecks = flood.checked;
+        stop = true;
+        for (auto& t : flooders) {
+            t.join();
+        }
+        qInfo("first login: %lld ms alone, %lld ms beside the flood (%d checks)", quiet, flooding,
+              floodChecks);
+        QVERIFY2(flood.other == 0, flood.firstOther.constData());
+        QVERIFY(flooding >= 0);
+        QVERIFY2(
+            flooding - quiet <= std::max<qint64>(1000, 2 * quiet),
+            qPrintable(
+                QStringLiteral("%1 ms alone, %2 ms beside the flood").arg(quiet).arg(flooding)));
+        QVERIFY(flooded.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInFlood)
+#include "tst_standinflood.moc"
