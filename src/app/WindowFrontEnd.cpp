@@ -1,90 +1,41 @@
 #include "app/WindowFrontEnd.h"
 
+#include <utility>
+
 #include "app/TForm1.h"
 #include "session/SessionState.h"
 
 namespace {
 
-Ctl accountLabel(AccountField field) {
-    switch (field) {
-        case AccountField::Login:
-            return Ctl::lbLog;
-        case AccountField::FullName:
-            return Ctl::lbNome;
-        case AccountField::Email:
-            return Ctl::lbEmail;
-        case AccountField::Index:
-            return Ctl::lbIdx;
-        case AccountField::Vip:
-            return Ctl::lbVip;
-        case AccountField::Elements:
-            return Ctl::lbTotCri;
-        case AccountField::Cda:
-            return Ctl::lbCda;
-        case AccountField::ValidUntil:
-            break;
-    }
-    return Ctl::lbValid;
-}
-
-Ctl localCountLabel(FileKind kind) {
-    switch (kind) {
-        case FileKind::Scripts:
-            return Ctl::lbTotScp;
-        case FileKind::Objects:
-            return Ctl::lbTotObj;
-        case FileKind::Pictures:
-            return Ctl::lbTotImg;
-        case FileKind::Sounds:
-            break;
-    }
-    return Ctl::lbTotSom;
-}
-
-Ctl serverCountLabel(FileKind kind) {
-    switch (kind) {
-        case FileKind::Scripts:
-            return Ctl::lbTtmScp;
-        case FileKind::Objects:
-            return Ctl::lbTtmObj;
-        case FileKind::Pictures:
-            return Ctl::lbTtmImg;
-        case FileKind::Sounds:
-            break;
-    }
-    return Ctl::lbTtmSom;
-}
-
-Ctl inputControl(Input which) {
-    switch (which) {
-        case Input::Login:
-            return Ctl::XLog;
-        case Input::Password:
-            return Ctl::XSen;
-        case Input::NewAccountLogin:
-            return Ctl::Edit14;
-        case Input::NewAccountPassword:
-            return Ctl::Edit15;
-        case Input::NewAccountEmail:
-            return Ctl::Edit16;
-        case Input::NewAccountName:
-            return Ctl::Edit17;
-        case Input::NewAdventureName:
-            return Ctl::Edit1;
-        case Input::NewAdventurePrefix:
-            break;
-    }
-    return Ctl::Edit2;
-}
+// Which control shows or holds each value.
+const std::pair<AccountField, Ctl> kAccountLabels[] = {
+    {AccountField::Login, Ctl::lbLog},   {AccountField::FullName, Ctl::lbNome},
+    {AccountField::Email, Ctl::lbEmail}, {AccountField::Index, Ctl::lbIdx},
+    {AccountField::Vip, Ctl::lbVip},     {AccountField::Elements, Ctl::lbTotCri},
+    {AccountField::Cda, Ctl::lbCda},     {AccountField::ValidUntil, Ctl::lbValid}};
+const std::pair<FileKind, Ctl> kLocalCounts[] = {{FileKind::Scripts, Ctl::lbTotScp},
+                                                 {FileKind::Objects, Ctl::lbTotObj},
+                                                 {FileKind::Pictures, Ctl::lbTotImg},
+                                                 {FileKind::Sounds, Ctl::lbTotSom}};
+const std::pair<FileKind, Ctl> kServerCounts[] = {{FileKind::Scripts, Ctl::lbTtmScp},
+                                                  {FileKind::Objects, Ctl::lbTtmObj},
+                                                  {FileKind::Pictures, Ctl::lbTtmImg},
+                                                  {FileKind::Sounds, Ctl::lbTtmSom}};
+const std::pair<Input, Ctl> kInputs[] = {{Input::Login, Ctl::XLog},
+                                         {Input::Password, Ctl::XSen},
+                                         {Input::NewAccountLogin, Ctl::Edit14},
+                                         {Input::NewAccountPassword, Ctl::Edit15},
+                                         {Input::NewAccountEmail, Ctl::Edit16},
+                                         {Input::NewAccountName, Ctl::Edit17},
+                                         {Input::NewAdventureName, Ctl::Edit1},
+                                         {Input::NewAdventurePrefix, Ctl::Edit2}};
 
 // A value never written shows as the labels start: "...".
-QString shownValue(const std::optional<QString>& value) {
-    return value ? *value : QStringLiteral("...");
-}
+const QString kNeverWritten = QStringLiteral("...");
 
 template <typename Key>
 QString shownNumber(const QHash<Key, int>& values, Key key) {
-    return values.contains(key) ? QString::number(values.value(key)) : QStringLiteral("...");
+    return values.contains(key) ? QString::number(values.value(key)) : kNeverWritten;
 }
 
 Page pageOf(View view) {
@@ -102,7 +53,12 @@ Page pageOf(View view) {
 }  // namespace
 
 QString WindowFrontEnd::input(Input which) const {
-    return form_.text(inputControl(which));
+    for (const auto& [input, control] : kInputs) {
+        if (input == which) {
+            return form_.text(control);
+        }
+    }
+    return {};
 }
 
 std::optional<QString> WindowFrontEnd::pickedAdventure() const {
@@ -143,17 +99,10 @@ void WindowFrontEnd::processPendingEvents() {
 
 void WindowFrontEnd::stateChanged(StatePart part) {
     const SessionState& state = form_.sharedState();
-    const FileKind kinds[] = {FileKind::Scripts, FileKind::Objects, FileKind::Pictures,
-                              FileKind::Sounds};
     switch (part) {
         case StatePart::Account:
-            for (AccountField field :
-                 {AccountField::Login, AccountField::FullName, AccountField::Email,
-                  AccountField::Index, AccountField::Vip, AccountField::Elements, AccountField::Cda,
-                  AccountField::ValidUntil}) {
-                form_.setText(accountLabel(field), state.account.contains(field)
-                                                       ? state.account.value(field)
-                                                       : QStringLiteral("..."));
+            for (const auto& [field, label] : kAccountLabels) {
+                form_.setText(label, state.account.value(field, kNeverWritten));
             }
             return;
         case StatePart::Catalogue:
@@ -163,17 +112,17 @@ void WindowFrontEnd::stateChanged(StatePart part) {
             }
             return;
         case StatePart::Local:
-            form_.setText(Ctl::lbNog, shownValue(state.localName));
-            for (FileKind kind : kinds) {
-                form_.setText(localCountLabel(kind), shownNumber(state.localCounts, kind));
+            form_.setText(Ctl::lbNog, state.localName.value_or(kNeverWritten));
+            for (const auto& [kind, label] : kLocalCounts) {
+                form_.setText(label, shownNumber(state.localCounts, kind));
             }
             form_.setIntegrateVisible(state.countingOffered);
             return;
         case StatePart::Server:
-            form_.setText(Ctl::lbNma, shownValue(state.serverName));
-            form_.setText(Ctl::lbPfx, shownValue(state.serverPrefix));
-            for (FileKind kind : kinds) {
-                form_.setText(serverCountLabel(kind), shownNumber(state.serverCounts, kind));
+            form_.setText(Ctl::lbNma, state.serverName.value_or(kNeverWritten));
+            form_.setText(Ctl::lbPfx, state.serverPrefix.value_or(kNeverWritten));
+            for (const auto& [kind, label] : kServerCounts) {
+                form_.setText(label, shownNumber(state.serverCounts, kind));
             }
             return;
     }

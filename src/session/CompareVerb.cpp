@@ -26,8 +26,8 @@ std::optional<bool> Session::differs(const FileEntry& entry) {
         return !sink.matches();
     }
     const DownloadStage& stage = downloadStages()[entry.kind == ItemKind::Script ? 0 : 1];
-    const TransferReply reply =
-        splitTransferReply(http_.get(adventureAddress(stage.itemScript, stage.nameKey, entry.name)));
+    const TransferReply reply = splitTransferReply(
+        http_.get(adventureAddress(stage.itemScript, stage.nameKey, entry.name)));
     if (reply.status != "Ok") {
         return std::nullopt;
     }

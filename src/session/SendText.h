@@ -12,8 +12,8 @@ struct SessionState;
 // answers "Ok"; a refused script or object ends its stage, the definitions go on either way.
 class SendText : public FileStep {
   public:
-    SendText(FrontEndEvents& events, SessionState& state, QList<FileEvent>& finished,
-             ItemKind kind, QString file, QString address)
+    SendText(FrontEndEvents& events, SessionState& state, QList<FileEvent>& finished, ItemKind kind,
+             QString file, QString address)
         : events_(events),
           state_(state),
           finished_(finished),

@@ -38,6 +38,8 @@ class TestSelection : public QObject {
     void listFailures_data();
     void listFailures();
     void noConnectionForTheFileList();
+    void byRowOrPrefix_data();
+    void byRowOrPrefix();
 };
 
 void TestSelection::counts_data() {
@@ -142,7 +144,10 @@ void TestSelection::listFailures() {
             QCOMPARE(failure.text(), QStringLiteral("HTTP/1.1 404 Not Found"));
         }
     } else {
-        f.session.selectServerAdventure();
+        const Selection selection = f.session.selectServerAdventure();
+        // The window shows nothing of it; a caller hears the list could not be fetched.
+        QCOMPARE(selection.outcome, Outcome::Unreachable);
+        QCOMPARE(selection.message, QStringLiteral("Tente novamente!"));
     }
     QCOMPARE(f.state.serverName, std::optional<QString>(QStringLiteral("Novo")));
     QCOMPARE(f.state.serverPrefix, std::optional<QString>(QStringLiteral("nv")));
@@ -158,12 +163,49 @@ void TestSelection::noConnectionForTheFileList() {
     f.server.enqueue(Reply::ok("Ok\r\na"));
     f.server.enqueue(Reply::ok("Ok"));
     f.settings.setConnected(false);
-    f.session.selectServerAdventure();
+    const Selection selection = f.session.selectServerAdventure();
+    QCOMPARE(selection.outcome, Outcome::Unreachable);
+    QCOMPARE(selection.message, QStringLiteral("Sem conexão!!!"));
     QCOMPARE(f.server.requests().size(), 2);
     QCOMPARE(f.state.serverCounts.value(FileKind::Pictures), 0);
     QCOMPARE(f.state.ServerTotal, 1);
     QCOMPARE(f.form.lamp(), Lamp::Lime);
     QCOMPARE(f.state.lsFiles, QStringList{"Sem conexão!!!"});
+}
+
+void TestSelection::byRowOrPrefix_data() {
+    QTest::addColumn<QString>("prefix");  // empty: by row 1
+    QTest::newRow("row") << QString();
+    QTest::newRow("prefix") << "nv";
+}
+
+// The lists come back as the service gave them, first lines included and never examined, and
+// the front end hears each one and each part of the state as it is written.
+void TestSelection::byRowOrPrefix() {
+    QFETCH(QString, prefix);
+    MirrorFixture f;
+    f.state.catalogue = QStringList{"Castelo|cast", "Novo|nv"};
+    f.server.enqueue(Reply::ok("Lista\r\na"));
+    f.server.enqueue(Reply::ok("Erro?\r\no\r\np"));
+    f.server.enqueue(Reply::ok("\r\nm.png"));
+    const Selection selection = prefix.isEmpty() ? f.session.selectServerAdventure(1)
+                                                 : f.session.selectServerAdventure(prefix);
+    QCOMPARE(selection.outcome, Outcome::Done);
+    QCOMPARE(selection.scripts, (QStringList{"Lista", "a"}));
+    QCOMPARE(selection.objects, (QStringList{"Erro?", "o", "p"}));
+    QCOMPARE(selection.media, (QStringList{"", "m.png"}));
+    QCOMPARE(f.form.lists.value(ServerList::Objects), selection.objects);
+    QCOMPARE(f.state.serverPrefix, std::optional<QString>(QStringLiteral("nv")));
+    QCOMPARE(serverCounts(f), (QStringList{"1", "2", "1", "0"}));
+    QCOMPARE(f.form.changes, QList<StatePart>(4, StatePart::Server));
+    QCOMPARE(requestTarget(f.server.requests().at(0).bytes),
+             kRoot + "velLsScp.php?Login=ana&Senha=pw&Pfx=nv");
+
+    // A prefix the account doesn't hold asks nothing and changes nothing.
+    const Selection none = f.session.selectServerAdventure(QStringLiteral("zz"));
+    QCOMPARE(none.outcome, Outcome::NotAsked);
+    QCOMPARE(f.state.serverPrefix, std::optional<QString>(QStringLiteral("nv")));
+    QCOMPARE(f.server.requests().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestSelection)
