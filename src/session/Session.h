@@ -110,13 +110,11 @@ class Session {
     // sides also fetched and compared (texts as the upload sends them, media byte for byte).
     Comparison compare(bool content);
 
+  private:
     // The address of a script about the chosen service adventure, with the values read now.
     QString adventureAddress(const char* script, const char* itemKey = nullptr,
                              const QString& item = {}) const;
     QString mediaAddress(const QString& name) const;
-    FrontEndEvents& events() { return events_; }
-
-  private:
     Result done(Outcome outcome = Outcome::Done);
     void setStatus(const QString& text);
     void showStatusNow(const QString& text);

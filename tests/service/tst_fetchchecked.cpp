@@ -6,7 +6,7 @@
 #include "service/FetchChecked.h"
 #include "service/HttpClient.h"
 #include "service/ServiceAddress.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
@@ -31,7 +31,7 @@ void TestFetchChecked::noConnection() {
     server.enqueue(Reply::ok("Ok"));
     ScopedProcessSettings settings;
     settings.setConnected(false);
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     HttpClient http;
     QCOMPARE(FetchChecked(http, form, server.root() + "velmora/zanpo/velLog.php"),
              QStringLiteral("Sem conexão!!!"));
@@ -66,7 +66,7 @@ void TestFetchChecked::reply() {
     server.enqueue(reply);
     ScopedProcessSettings settings;
     settings.setConnected(true);
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     HttpClient http;
     QTEST(FetchChecked(http, form, server.root() + "velmora/zanpo/velList.php?Login=a"), "result");
     QCOMPARE(form.lamps, QList<Lamp>({Lamp::Lime, Lamp::Maroon}));
@@ -78,7 +78,7 @@ void TestFetchChecked::eventsRunBeforeTheRequest() {
     server.enqueue(Reply::ok("Ok"));
     ScopedProcessSettings settings;
     settings.setConnected(true);
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     int requestsSeenByEvents = -1;
     Lamp lampSeenByEvents = Lamp::Red;
     form.onProcessEvents = [&] {

@@ -79,9 +79,9 @@ void TestCompare::withContentFetchesBothSidesCopies() {
     f.put("o.obj", "obj");
     f.put("m.png", "PNG");
     selectWithLists(f);
-    f.server.enqueue(Reply::ok("Ok\r\nlinha\r\n"));   // a: the same once sent with CR LF
-    f.server.enqueue(Reply::ok("Ok\r\noutro"));       // o: another text
-    f.server.enqueue(Reply::ok("PNG"));               // m.png: the same bytes
+    f.server.enqueue(Reply::ok("Ok\r\nlinha\r\n"));  // a: the same once sent with CR LF
+    f.server.enqueue(Reply::ok("Ok\r\noutro"));      // o: another text
+    f.server.enqueue(Reply::ok("PNG"));              // m.png: the same bytes
     const Comparison comparison = f.session.compare(true);
     verifyEntries(comparison.entries,
                   {{ItemKind::Script, "a", "a.scp", Presence::Both, false},

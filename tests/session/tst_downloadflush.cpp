@@ -20,7 +20,7 @@ using Inode = std::pair<dev_t, ino_t>;
 std::set<Inode> flushedFiles;
 std::set<Inode> flushedFolders;
 int wholeSystemFlushes = 0;
-const FakeFrontEnd* watchedForm = nullptr;
+const RecordingFrontEnd* watchedForm = nullptr;
 QStringList statusAtFolderFlush;
 
 void noteFlush(int fd) {
