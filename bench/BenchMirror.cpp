@@ -8,7 +8,7 @@
 #include "CountingFrontEnd.h"
 #include "PeakMemory.h"
 #include "core/Failure.h"
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 #include "session/Session.h"
 
 namespace {

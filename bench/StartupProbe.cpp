@@ -11,7 +11,7 @@
 #else
 #include "app/FontSystem.h"
 #include "app/TForm1.h"
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 #endif
 
 int main(int argc, char* argv[]) {

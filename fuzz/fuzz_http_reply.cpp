@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "core/Failure.h"
-#include "service/ByteSink.h"
-#include "service/HttpClient.h"
+#include "net/ByteSink.h"
+#include "net/HttpClient.h"
 
 namespace {
 

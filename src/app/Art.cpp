@@ -22,6 +22,28 @@ class Sequence {
     unsigned state_ = 20261215u;
 };
 
+// A canvas `ratio` times the size in device pixels, painted on in pixels of the window.
+QImage canvas(int width, int height, qreal ratio) {
+    QImage image(QSize(width, height) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// One-pixel lines name the pixels of the window they cover. Qt centres a line on its pixel's
+// top-left edge: at ratio 1 it still fills that pixel, at 2 half of the wider pen falls on the
+// pixel before. Shifted half a pixel, the line covers its own pixel again; at 1 nothing moves.
+template <typename Draw>
+void onPixels(QPainter& p, Draw draw) {
+    const bool shift = p.device()->devicePixelRatioF() != 1;
+    if (shift) {
+        p.translate(0.5, 0.5);
+    }
+    draw();
+    if (shift) {
+        p.translate(-0.5, -0.5);
+    }
+}
+
 void bevel(QPainter& p, const QRect& r, const QColor& light, const QColor& dark) {
     p.setPen(light);
     p.drawLine(r.topLeft(), r.topRight());
@@ -59,20 +81,23 @@ void tower(QPainter& p, int x, int baseY, int width, int height) {
 
 namespace Art {
 
-QImage background() {
-    QImage image(870, 520, QImage::Format_RGB32);
+QImage background(qreal ratio) {
+    QImage image = canvas(870, 520, ratio);
+    const QRect area(0, 0, 870, 520);
     QPainter p(&image);
     QLinearGradient fill(0, 0, 0, 520);
     fill.setColorAt(0, QColor(228, 231, 236));
     fill.setColorAt(1, QColor(200, 206, 215));
-    p.fillRect(image.rect(), fill);
+    p.fillRect(area, fill);
 
     // A faint diamond lattice across the right column and the bands.
     p.setPen(QColor(214, 219, 227));
-    for (int x = -520; x < 870; x += 16) {
-        p.drawLine(x, 0, x + 520, 520);
-        p.drawLine(x + 520, 0, x, 520);
-    }
+    onPixels(p, [&] {
+        for (int x = -520; x < 870; x += 16) {
+            p.drawLine(x, 0, x + 520, 520);
+            p.drawLine(x + 520, 0, x, 520);
+        }
+    });
     // The title band.
     QLinearGradient band(0, 0, 0, 32);
     band.setColorAt(0, QColor(240, 242, 246));
@@ -83,10 +108,12 @@ QImage background() {
     p.fillRect(QRect(3, 33, 744, 444), QColor(150, 158, 170));
     p.fillRect(QRect(7, 483, 736, 32), QColor(170, 176, 186));
     // The frame.
-    p.setPen(kNavy);
-    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    bevel(p, image.rect().adjusted(1, 1, -2, -2), Qt::white, QColor(120, 130, 146));
-    bevel(p, image.rect().adjusted(2, 2, -3, -3), QColor(245, 246, 248), QColor(160, 168, 180));
+    onPixels(p, [&] {
+        p.setPen(kNavy);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        bevel(p, area.adjusted(1, 1, -2, -2), Qt::white, QColor(120, 130, 146));
+        bevel(p, area.adjusted(2, 2, -3, -3), QColor(245, 246, 248), QColor(160, 168, 180));
+    });
     // Corner ornaments of the right column.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -99,15 +126,16 @@ QImage background() {
     return image;
 }
 
-QImage opening() {
-    QImage image(740, 440, QImage::Format_RGB32);
+QImage opening(qreal ratio) {
+    QImage image = canvas(740, 440, ratio);
+    const QRect area(0, 0, 740, 440);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, 440);
     sky.setColorAt(0, QColor(14, 24, 52));
     sky.setColorAt(0.55, QColor(46, 72, 112));
     sky.setColorAt(1, QColor(190, 140, 90));
-    p.fillRect(image.rect(), sky);
+    p.fillRect(area, sky);
 
     Sequence stars;
     for (int i = 0; i < 140; ++i) {
@@ -170,21 +198,24 @@ QImage opening() {
     return image;
 }
 
-QImage closeFace(bool down) {
-    QImage image(30, 22, QImage::Format_RGB32);
+QImage closeFace(bool down, qreal ratio) {
+    QImage image = canvas(30, 22, ratio);
+    const QRect area(0, 0, 30, 22);
     QPainter p(&image);
     QLinearGradient fill(0, 0, 0, 22);
     fill.setColorAt(0, down ? QColor(120, 30, 30) : QColor(214, 92, 80));
     fill.setColorAt(1, down ? QColor(160, 50, 44) : QColor(150, 36, 30));
-    p.fillRect(image.rect(), fill);
-    p.setPen(kNavy);
-    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    const QRect inner = image.rect().adjusted(1, 1, -2, -2);
-    if (down) {
-        bevel(p, inner, QColor(90, 20, 20), QColor(190, 90, 80));
-    } else {
-        bevel(p, inner, QColor(240, 160, 150), QColor(110, 24, 20));
-    }
+    p.fillRect(area, fill);
+    onPixels(p, [&] {
+        p.setPen(kNavy);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        const QRect inner = area.adjusted(1, 1, -2, -2);
+        if (down) {
+            bevel(p, inner, QColor(90, 20, 20), QColor(190, 90, 80));
+        } else {
+            bevel(p, inner, QColor(240, 160, 150), QColor(110, 24, 20));
+        }
+    });
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
     const QPointF shift = down ? QPointF(1, 1) : QPointF(0, 0);
@@ -193,8 +224,9 @@ QImage closeFace(bool down) {
     return image;
 }
 
-QImage buttonFace(bool down) {
-    QImage image(90, 24, QImage::Format_RGB32);
+QImage buttonFace(bool down, qreal ratio) {
+    QImage image = canvas(90, 24, ratio);
+    const QRect area(0, 0, 90, 24);
     QPainter p(&image);
     QLinearGradient fill(0, 0, 0, 24);
     if (down) {
@@ -205,15 +237,17 @@ QImage buttonFace(bool down) {
         fill.setColorAt(0.5, QColor(222, 228, 236));
         fill.setColorAt(1, QColor(192, 201, 214));
     }
-    p.fillRect(image.rect(), fill);
-    p.setPen(kNavy);
-    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    const QRect inner = image.rect().adjusted(1, 1, -2, -2);
-    if (down) {
-        bevel(p, inner, QColor(20, 34, 58), QColor(96, 124, 164));
-    } else {
-        bevel(p, inner, Qt::white, QColor(150, 160, 176));
-    }
+    p.fillRect(area, fill);
+    onPixels(p, [&] {
+        p.setPen(kNavy);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        const QRect inner = area.adjusted(1, 1, -2, -2);
+        if (down) {
+            bevel(p, inner, QColor(20, 34, 58), QColor(96, 124, 164));
+        } else {
+            bevel(p, inner, Qt::white, QColor(150, 160, 176));
+        }
+    });
     return image;
 }
 

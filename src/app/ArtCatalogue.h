@@ -9,12 +9,12 @@ namespace Art {
 enum class Piece { Background, Opening, CloseUp, CloseDown, ButtonUp, ButtonDown };
 
 // One piece of the window's art: its size, the resource file the build stores it in and the
-// code that draws it.
+// code that draws it at a device pixel ratio (the build stores what it draws at 1).
 struct CatalogueEntry {
     Piece piece;
     QSize size;
     const char* file;
-    QImage (*draw)();
+    QImage (*draw)(qreal ratio);
 };
 
 // Every piece, once each.

@@ -1,5 +1,6 @@
 #include "app/Gauge.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
@@ -11,13 +12,13 @@ void GaugeWidget::setRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
     clampProgress();
-    repaint();
+    showChange();
 }
 
 void GaugeWidget::setProgress(int progress) {
     progress_ = progress;
     clampProgress();
-    repaint();
+    showChange();
 }
 
 void GaugeWidget::step() {
@@ -25,11 +26,20 @@ void GaugeWidget::step() {
         ++progress_;
     }
     clampProgress();
-    repaint();
+    showChange();
 }
 
 void GaugeWidget::clampProgress() {
     progress_ = maximum_ > minimum_ ? std::clamp(progress_, minimum_, maximum_) : minimum_;
+}
+
+void GaugeWidget::showChange() {
+    repaint();
+    // A screen reader that listens hears the progress as it moves.
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, progress_);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int GaugeWidget::filledWidth() const {

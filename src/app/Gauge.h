@@ -28,6 +28,7 @@ class GaugeWidget : public QWidget {
 
   private:
     void clampProgress();
+    void showChange();
 
     int minimum_ = 0;
     int maximum_ = 100;

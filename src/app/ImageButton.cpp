@@ -6,4 +6,7 @@ ImageButton::ImageButton(QString hint, QWidget* parent) : Picture(parent), hint_
     resize(kWidth, kHeight);
     setFollowsImageSize(true);
     setCursor(Qt::DragMoveCursor);
+    setActsAsButton(true);
+    // A screen reader says the caption, the one text the button carries.
+    setAccessibleName(hint_);
 }

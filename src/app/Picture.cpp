@@ -10,8 +10,15 @@ Picture::Picture(QWidget* parent) : QWidget(parent) {
 void Picture::setImage(const QImage& image) {
     image_ = image;
     if (followsImage_ && !image_.isNull()) {
-        resize(image_.size());
+        resize(image_.deviceIndependentSize().toSize());
     }
+}
+
+void Picture::click() {
+    const QPoint centre = rect().center();
+    emit pressed(Qt::LeftButton, centre);
+    emit clicked();
+    emit released(Qt::LeftButton, centre);
 }
 
 void Picture::paintEvent(QPaintEvent*) {

@@ -13,9 +13,15 @@ class Picture : public QWidget {
     explicit Picture(QWidget* parent = nullptr);
 
     const QImage& image() const { return image_; }
-    // Shows `image`; the control takes the image's size unless it has a fixed one.
+    // Shows `image`; the control takes the image's size (in device-independent pixels) unless
+    // it has a fixed one.
     void setImage(const QImage& image);
     void setFollowsImageSize(bool follows) { followsImage_ = follows; }
+    // Whether it acts as a button: screen readers then present it as one they can press.
+    bool actsAsButton() const { return actsAsButton_; }
+    void setActsAsButton(bool button) { actsAsButton_ = button; }
+    // A left click as the mouse makes it, pointer inside: press, click, release.
+    void click();
 
   signals:
     void pressed(Qt::MouseButton button, QPoint position);
@@ -33,5 +39,6 @@ class Picture : public QWidget {
   private:
     QImage image_;
     bool followsImage_ = false;
+    bool actsAsButton_ = false;
     bool leftMayClick_ = false;
 };

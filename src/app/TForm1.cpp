@@ -5,13 +5,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStackedWidget>
 
 #include "app/AdventureList.h"
 #include "app/AppPaths.h"
 #include "app/ButtonFace.h"
+#include "app/ErrorBox.h"
 #include "app/FontSystem.h"
 #include "app/Gauge.h"
 #include "app/ImageButton.h"
@@ -45,7 +45,7 @@ TForm1::TForm1(const QString& programPath, TForm1Options options, QWidget* paren
           if (options_.showError) {
               options_.showError(text);
           } else {
-              QMessageBox::critical(isVisible() ? this : nullptr, kTitle, text);
+              showErrorBox(isVisible() ? this : nullptr, kTitle, text);
           }
       }) {
     setFixedSize(870, 520);

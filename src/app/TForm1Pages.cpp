@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 
+#include "app/Accessibility.h"
 #include "app/AdventureList.h"
 #include "app/FolderList.h"
 #include "app/Gauge.h"
@@ -12,8 +13,8 @@
 #include "app/Lamp.h"
 #include "app/PasswordStyle.h"
 #include "app/Picture.h"
+#include "app/ScreenArt.h"
 #include "app/StatusLine.h"
-#include "app/StoredArt.h"
 #include "app/TForm1.h"
 #include "app/TypeStyles.h"
 
@@ -33,15 +34,20 @@ Picture* makePicture(QWidget* parent, const char* name, const QRect& geometry,
 }  // namespace
 
 void TForm1::buildWindowControls() {
+    installAccessibleControls();
+    const qreal ratio = devicePixelRatioF();
     // Bottom of the stacking order first.
-    Imp = makePicture(this, "Imp", QRect(0, 0, 870, 520), storedArt(Art::Piece::Background));
+    Imp = makePicture(this, "Imp", QRect(0, 0, 870, 520), screenArt(Art::Piece::Background, ratio));
     Imp->setCursor(Qt::DragCopyCursor);
     connect(Imp, &Picture::pressed, this, [this](Qt::MouseButton, QPoint at) { ImpMouseDown(at); });
     connect(Imp, &Picture::moved, this, [this](QPoint at) { ImpMouseMove(at); });
     connect(Imp, &Picture::released, this, [this](Qt::MouseButton, QPoint) { ImpMouseUp(); });
 
-    btFim = makePicture(this, "btFim", QRect(832, 6, 30, 22), storedArt(Art::Piece::CloseUp));
+    btFim =
+        makePicture(this, "btFim", QRect(832, 6, 30, 22), screenArt(Art::Piece::CloseUp, ratio));
     btFim->setCursor(Qt::DragMoveCursor);
+    btFim->setActsAsButton(true);
+    btFim->setAccessibleName(QStringLiteral("fechar"));
     connect(btFim, &Picture::pressed, this, [this] { btFimMouseDown(); });
     connect(btFim, &Picture::released, this, [this] { btFimMouseUp(); });
 
@@ -62,9 +68,11 @@ void TForm1::buildWindowControls() {
     Led = new LampWidget(this);
     Led->setObjectName(QStringLiteral("Led"));
     Led->setGeometry(845, 35, 15, 8);
+    Led->setAccessibleName(QStringLiteral("atividade"));
     G1 = new GaugeWidget(this);
     G1->setObjectName(QStringLiteral("G1"));
     G1->setGeometry(760, 35, 80, 8);
+    G1->setAccessibleName(QStringLiteral("progresso"));
     G1->hide();
 
     makeLabel(this, TypeStyle::ColumnNote, QStringLiteral("Adventures que estão na pasta Velmora."),
@@ -82,6 +90,13 @@ void TForm1::buildWindowControls() {
     palette.setColor(QPalette::Window, kPageGrey);
     Abok1->setPalette(palette);
     Abok1->setAutoFillBackground(true);
+    // A page with fields opens with its first field ready for typing (its focus proxy), so
+    // what is typed goes where the user expects, never a password into the login field.
+    connect(Abok1, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (QWidget* first = Abok1->widget(index)->focusProxy()) {
+            first->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     for (int i = 0; i < 7; ++i) {
         addPage();
@@ -89,8 +104,10 @@ void TForm1::buildWindowControls() {
     // Only what the opening page shows: the other pages wait until first needed.
     buildFaceTemplates(page(Page::Lixo));
     Image1 = makePicture(page(Page::Abertura), "Image1", QRect(0, 0, 740, 440),
-                         storedArt(Art::Piece::Opening));
+                         screenArt(Art::Piece::Opening, ratio));
     Image1->setCursor(Qt::DragMoveCursor);
+    Image1->setActsAsButton(true);
+    Image1->setAccessibleName(QStringLiteral("começar"));
     connect(Image1, &Picture::clicked, this, [this] { runGuarded([this] { Image1Click(); }); });
 }
 
@@ -196,6 +213,8 @@ void TForm1::buildLoginPage(QWidget* page) {
     password->setEchoMode(QLineEdit::Password);
     password->setStyle(asteriskStyle_);
     btLog = addButton(page, "btLog", QStringLiteral("acessar"), 485, 247, &TForm1::btLogClick);
+    // Enter in a row's last field clicks the row's button, as the mouse would.
+    connect(password, &QLineEdit::returnPressed, btLog, &Picture::click);
     ckLmb = new QCheckBox(QStringLiteral("Lembrar senha"), page);
     ckLmb->setObjectName(QStringLiteral("ckLmb"));
     ckLmb->setFont(arialFont(13));
@@ -211,13 +230,16 @@ void TForm1::buildLoginPage(QWidget* page) {
               QRect(120, 402, 611, 26));
     setTabOrder(login, password);
     setTabOrder(password, ckLmb);
+    page->setFocusProxy(login);
 }
 
 void TForm1::buildFaceTemplates(QWidget* page) {
-    bt0 = makePicture(page, "bt0", QRect(10, 10, 90, 24), storedArt(Art::Piece::ButtonUp));
-    bt1 = makePicture(page, "bt1", QRect(110, 10, 90, 24), storedArt(Art::Piece::ButtonDown));
-    bf0 = makePicture(page, "bf0", QRect(210, 10, 30, 22), storedArt(Art::Piece::CloseUp));
-    bf1 = makePicture(page, "bf1", QRect(250, 10, 30, 22), storedArt(Art::Piece::CloseDown));
+    const qreal ratio = devicePixelRatioF();
+    bt0 = makePicture(page, "bt0", QRect(10, 10, 90, 24), screenArt(Art::Piece::ButtonUp, ratio));
+    bt1 =
+        makePicture(page, "bt1", QRect(110, 10, 90, 24), screenArt(Art::Piece::ButtonDown, ratio));
+    bf0 = makePicture(page, "bf0", QRect(210, 10, 30, 22), screenArt(Art::Piece::CloseUp, ratio));
+    bf1 = makePicture(page, "bf1", QRect(250, 10, 30, 22), screenArt(Art::Piece::CloseDown, ratio));
 }
 
 void TForm1::buildScratchLists(QWidget* page) {
@@ -237,6 +259,7 @@ void TForm1::buildFolderPage(QWidget* page) {
     Advents->setObjectName(QStringLiteral("Advents"));
     Advents->setFont(arialFont(16));
     Advents->setGeometry(0, 0, 246, 440);
+    Advents->setAccessibleName(QStringLiteral("pastas locais"));
     connect(Advents, &FolderList::chosen, this,
             [this](const QString& item) { runGuarded([this, item] { AdventsClick(item); }); });
     makeLabel(page, TypeStyle::SmallParagraph,
@@ -252,6 +275,7 @@ void TForm1::buildAccountPage(QWidget* page) {
     Advs->setObjectName(QStringLiteral("Advs"));
     Advs->setFont(arialFont(19));
     Advs->setGeometry(5, 0, 416, 440);
+    Advs->setAccessibleName(QStringLiteral("adventures no servidor Trevanda"));
     connect(Advs, &AdventureList::listDoubleClicked, this,
             [this] { runGuarded([this] { AdvsDblClick(); }); });
     struct Row {
@@ -278,8 +302,10 @@ void TForm1::buildAccountPage(QWidget* page) {
                         18);
     QLineEdit* prefix = addEntry(page, Ctl::Edit2, "Edit2", QRect(490, 390, 71, 18));
     btNwa = addButton(page, "btNwa", QStringLiteral("criar adv TR"), 610, 402, &TForm1::btNwaClick);
+    connect(prefix, &QLineEdit::returnPressed, btNwa, &Picture::click);
     setTabOrder(Advs, name);
     setTabOrder(name, prefix);
+    page->setFocusProxy(name);
 }
 
 void TForm1::buildNewAccountPage(QWidget* page) {
@@ -301,6 +327,7 @@ void TForm1::buildNewAccountPage(QWidget* page) {
                         18);
     QLineEdit* mail = addEntry(page, Ctl::Edit16, "Edit16", QRect(230, 195, 266, 18));
     btCrc = addButton(page, "btCrc", QStringLiteral("criar"), 230, 227, &TForm1::btCrcClick);
+    connect(person, &QLineEdit::returnPressed, btCrc, &Picture::click);
     btVp2 = addButton(page, "btVp2", QStringLiteral("acesso VIP"), 20, 400, &TForm1::btVipClick);
     makeLabel(page, TypeStyle::Paragraph,
               QStringLiteral("Clique aqui para mais informações ou assinatura vip."),
@@ -308,6 +335,7 @@ void TForm1::buildNewAccountPage(QWidget* page) {
     setTabOrder(login, password);
     setTabOrder(password, mail);
     setTabOrder(mail, person);
+    page->setFocusProxy(login);
 }
 
 void TForm1::buildTransferPage(QWidget* page) {

@@ -35,6 +35,25 @@ VelmoraChoice chosen(const QString& programPath) {
     return choice;
 }
 
+bool isUnder(const QString& path, const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    return path == clean || path.startsWith(clean + QLatin1Char('/'));
+}
+
+// The install folder or anything under /usr, by its name or where its links lead.
+bool isSystemFolder(const QString& folder, const VelmoraSources& sources) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList paths{clean};
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        paths << canonical;
+    }
+    return std::any_of(paths.begin(), paths.end(), [&](const QString& path) {
+        return isUnder(path, QStringLiteral("/usr")) ||
+               (!sources.installedDir.isEmpty() && path == QDir::cleanPath(sources.installedDir));
+    });
+}
+
 // The folder as an absolute clean path, or why it can't be the Velmora folder.
 std::optional<QString> usableFolder(const QString& folder, const VelmoraSources& sources,
                                     QString& why) {
@@ -56,6 +75,10 @@ std::optional<QString> usableFolder(const QString& folder, const VelmoraSources&
         why = QStringLiteral("\"%1\" não é uma pasta").arg(path);
         return std::nullopt;
     }
+    if (isSystemFolder(path, sources)) {
+        why = QStringLiteral("\"%1\" é uma pasta de programas do sistema").arg(path);
+        return std::nullopt;
+    }
     if (!sources.writable(path)) {
         why = QStringLiteral("não é possível escrever na pasta Velmora \"%1\"").arg(path);
         return std::nullopt;
@@ -68,11 +91,17 @@ QString copyPathIn(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+VelmoraChoice chosenFolder(const QString& folder) {
+    VelmoraChoice choice = chosen(copyPathIn(folder));
+    choice.workingFolder = folder;
+    return choice;
+}
+
 VelmoraChoice fromFolder(const QString& source, const QString& folder,
                          const VelmoraSources& sources) {
     QString why;
     const std::optional<QString> path = usableFolder(folder, sources, why);
-    return path ? chosen(copyPathIn(*path)) : refused(source, why);
+    return path ? chosenFolder(*path) : refused(source, why);
 }
 
 struct OptionValue {
@@ -154,10 +183,8 @@ VelmoraChoice chooseVelmoraFolder(const VelmoraSources& sources) {
         return fromFolder(kOption, *option.folder, sources);
     }
     const QString programDir = appDirOf(sources.programPath);
-    const bool inInstallFolder =
-        !sources.installedDir.isEmpty() &&
-        QDir::cleanPath(programDir) == QDir::cleanPath(sources.installedDir);
-    if (!programDir.isEmpty() && !inInstallFolder && sources.writable(programDir)) {
+    if (!programDir.isEmpty() && !isSystemFolder(programDir, sources) &&
+        sources.writable(programDir)) {
         return chosen(sources.programPath);
     }
     if (sources.variable) {
@@ -167,7 +194,7 @@ VelmoraChoice chooseVelmoraFolder(const VelmoraSources& sources) {
     if (const std::optional<QString> remembered = readRemembered(sources.rememberedFile)) {
         QString why;
         if (const std::optional<QString> path = usableFolder(*remembered, sources, why)) {
-            return chosen(copyPathIn(*path));
+            return chosenFolder(*path);
         }
     }
     const std::optional<QString> answer = sources.askFolder();
@@ -182,7 +209,7 @@ VelmoraChoice chooseVelmoraFolder(const VelmoraSources& sources) {
     if (!path) {
         return refused(kDialog, why);
     }
-    VelmoraChoice choice = chosen(copyPathIn(*path));
+    VelmoraChoice choice = chosenFolder(*path);
     choice.warning = remember(sources.rememberedFile, *path);
     return choice;
 }

@@ -14,8 +14,8 @@
 struct VelmoraSources {
     QStringList arguments;  // the command line, program name first
     QString programPath;    // the running program file
-    // The folder the program is installed into: a program there is installed even when its
-    // user may write the folder (root may write /usr/bin), so it never becomes the Velmora folder.
+    // The folder the build installs programs into. Neither it nor any folder under /usr is
+    // ever the Velmora folder, even for a user who may write there (root may write /usr/bin).
     QString installedDir;
     std::optional<QString> variable;                    // VELMORA_DIR, when set
     QString rememberedFile;                             // keeps the last answer; empty: none
@@ -29,6 +29,9 @@ struct VelmoraChoice {
     // The program file as the window takes it: the real one, or one named as a copy would be
     // ("integrador.bin") in the chosen Velmora folder, so AppDir and AppName follow one rule.
     QString programPath;
+    // The folder list starts at the working folder: a Velmora folder that is not the
+    // program's own becomes it at start. Empty: keep the folder the program was started in.
+    QString workingFolder;
     QString error;    // why the folder was refused
     QString warning;  // the folder is fine but could not be remembered
 };

@@ -2,13 +2,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/PageOpener.h"
 #include "transfer/ServerCounts.h"
 
 namespace {
@@ -104,10 +104,7 @@ int runOpenPage(const CommandContext& context) {
     CommandSession session(context.velmoraDir, context.quiet);
     logIn(session, context);
     session.selectAdventure(prefix);
-    session.frontEnd.onLaunch = [](const QString& address) {
-        printOut(address);
-        QProcess::startDetached(QStringLiteral("xdg-open"), {address});
-    };
+    session.frontEnd.onLaunch = openInBrowser;
     session.require(session.core.openGamePage());
     return kSuccess;
 }

@@ -11,7 +11,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "core/Failure.h"
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "cli/OutputMask.h"
+
 void writeRaw(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = masked(text).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }

@@ -3,7 +3,8 @@
 #include <QString>
 #include <cstdio>
 
-// The program's two output streams. Texts go out in the terminal's own encoding.
+// The program's two output streams. Texts go out in the terminal's own encoding, with the
+// password masked (cli/OutputMask.h).
 void printOut(const QString& line);  // a line on stdout
 void printErr(const QString& line);  // a line on stderr
 void writeRaw(std::FILE* stream, const QString& text);

@@ -1,6 +1,10 @@
 #include "cli/Credentials.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "cli/ExitCode.h"
+#include "cli/OutputMask.h"
 #include "cli/PasswordPrompt.h"
 #include "core/Failure.h"
 #include "settings/PasswordProtector.h"
@@ -12,10 +16,17 @@ const char* const kLoginVariable = "TREVANDA_LOGIN";
 const char* const kPasswordVariable = "TREVANDA_PASSWORD";
 
 // Read once, then gone from the environment, so no program started later (the browser of
-// open-page) inherits it.
+// open-page) inherits it. Unsetting drops only the pointer: the bytes stay where the process
+// started with them, which /proc/PID/environ shows for the whole run, so they are wiped.
 QString takePasswordVariable() {
-    QString password = qEnvironmentVariable(kPasswordVariable);
+    char* const value = std::getenv(kPasswordVariable);
+    if (value == nullptr) {
+        return {};
+    }
+    QString password = QString::fromLocal8Bit(value);
+    explicit_bzero(value, std::strlen(value));
     qunsetenv(kPasswordVariable);
+    maskInOutput(password);
     return password;
 }
 
@@ -69,6 +80,7 @@ Credentials findCredentials(const QString& loginOption, const QString& settingsP
         throw CommandStop{kUsage, QStringLiteral("Informe sua senha: TREVANDA_PASSWORD, a senha "
                                                  "lembrada ou um terminal para digitá-la.")};
     }
+    maskInOutput(found.password);
     return found;
 }
 
@@ -86,5 +98,6 @@ QString newAccountPassword() {
     if (askPassword(QStringLiteral("Repita a senha: ")).value_or(QString()) != password) {
         throw CommandStop{kUsage, QStringLiteral("As senhas não conferem.")};
     }
+    maskInOutput(password);
     return password;
 }

@@ -5,7 +5,8 @@
 // Where the login and the password come from, in order: the login from --login, else
 // TREVANDA_LOGIN, else the login the settings file remembers; the password from
 // TREVANDA_PASSWORD, else the settings file's password when it is remembered there, else
-// asked on the terminal without echo. A password is never taken from an argument.
+// asked on the terminal without echo. A password is never taken from an argument, nor left
+// in the process's environment, and what the program prints has it masked.
 struct Credentials {
     QString login;
     QString password;

@@ -1,5 +1,4 @@
 // upload and download.
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "common/FdIo.h"
+#include "core/DiskNames.h"
 #include "core/FlushBatch.h"
 #include "core/SystemErrorText.h"
 
@@ -48,7 +49,7 @@ bool isTemporaryName(const char* name) {
 }  // namespace
 
 AtomicFile::AtomicFile(QString path, FlushBatch* batch)
-    : path_(std::move(path)), target_(QFile::encodeName(path_)), batch_(batch) {}
+    : path_(std::move(path)), target_(diskPath(path_)), batch_(batch) {}
 
 AtomicFile::~AtomicFile() {
     discard();

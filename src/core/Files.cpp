@@ -3,11 +3,12 @@
 #include <QFile>
 
 #include "core/AtomicFile.h"
+#include "core/DiskNames.h"
 #include "core/Failure.h"
 
 QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openForReading(file, path)) {
         throw Failure(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
                           .arg(path, file.errorString()));
     }

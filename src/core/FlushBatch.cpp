@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/DiskNames.h"
 #include "core/Failure.h"
 #include "core/Files.h"
 #include "core/SystemErrorText.h"
@@ -52,7 +53,7 @@ void FlushBatch::flush() {
 
 void FlushBatch::flushFiles() {
     for (const QString& path : files_) {
-        const int fd = openToFlush(QFile::encodeName(path));
+        const int fd = openToFlush(diskPath(path));
         if (fd < 0) {
             if (errno != ENOENT && errno != ELOOP) {
                 noteFailure(path, errno);

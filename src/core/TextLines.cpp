@@ -5,6 +5,13 @@
 
 namespace {
 
+void refuseLongerThanCap(qsizetype lines) {
+    if (lines >= kMaxLines) {
+        throw Failure(QStringLiteral("Texto com mais de %1 linhas: longo demais para ser lido.")
+                          .arg(kMaxLines));
+    }
+}
+
 template <typename Text, typename Char>
 QList<Text> splitAnyLines(const Text& text, Char cr, Char lf, Char nul) {
     QList<Text> lines;
@@ -17,6 +24,7 @@ QList<Text> splitAnyLines(const Text& text, Char cr, Char lf, Char nul) {
     while (i < end) {
         const auto c = text.at(i);
         if (c == cr || c == lf) {
+            refuseLongerThanCap(lines.size());
             lines.append(text.mid(start, i - start));
             if (c == cr && i + 1 < end && text.at(i + 1) == lf) {
                 ++i;
@@ -26,6 +34,7 @@ QList<Text> splitAnyLines(const Text& text, Char cr, Char lf, Char nul) {
         ++i;
     }
     if (start < end) {
+        refuseLongerThanCap(lines.size());
         lines.append(text.mid(start, end - start));
     }
     return lines;

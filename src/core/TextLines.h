@@ -8,6 +8,10 @@
 // The one line rule of the system (reply text, settings file, text files):
 // breaks at CR LF, a lone CR or a lone LF; a break at the very end adds no line;
 // a NUL ends the text; an empty text has no lines. Lines are not trimmed.
+// A text of more than kMaxLines lines is refused with a Failure: a line costs some fifty bytes
+// besides its text, so a reply of millions of one-character lines would hold hundreds of
+// megabytes, and no list of this system (adventures, files of an adventure) comes near it.
+inline constexpr qsizetype kMaxLines = 100'000;
 QByteArray cutAtNul(const QByteArray& bytes);
 QList<QByteArray> splitLines(const QByteArray& bytes);
 QStringList splitLines(const QString& text);

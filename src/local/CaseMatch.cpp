@@ -1,11 +1,9 @@
 #include "local/CaseMatch.h"
 
-#include <QDir>
-
-#include "local/PlainFiles.h"
+#include "core/DiskNames.h"
 
 CaseMatch::CaseMatch(const QString& dir) {
-    const QStringList names = QDir(dir).entryList(plainFiles, QDir::Unsorted);
+    const QStringList names = plainFileNames(dir);
     for (const QString& name : names) {
         QString& taken = taken_[caseKey(name)];
         if (taken.isEmpty() || takenOver(name, taken)) {

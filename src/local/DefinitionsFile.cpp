@@ -1,17 +1,14 @@
 #include "local/DefinitionsFile.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include "local/PlainFiles.h"
+#include "core/DiskNames.h"
 
 std::optional<QString> findDefinitionsFile(const QString& advDir, const QString& advName) {
     const QString wanted = advName + QStringLiteral(".ini");
-    const QFileInfo exact(advDir + wanted);
-    if (exact.isFile() && !exact.isSymLink()) {
+    if (isPlainFile(advDir + wanted)) {
         return advDir + wanted;
     }
-    const QStringList names = QDir(advDir).entryList(plainFiles | QDir::Hidden, QDir::Name);
+    QStringList names = plainFileNames(advDir, {}, true);
+    names.sort();
     for (const QString& name : names) {
         if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
             return advDir + name;

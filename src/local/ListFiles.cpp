@@ -1,19 +1,16 @@
 #include "local/ListFiles.h"
 
-#include <QDir>
 #include <QHash>
 
+#include "core/DiskNames.h"
 #include "local/CaseMatch.h"
-#include "local/PlainFiles.h"
 
 QStringList ListFiles(const QString& pattern) {
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
     if (slash < 0 || slash + 1 == pattern.size()) {
         return {};
     }
-    const QDir folder(pattern.left(slash + 1));
-    const QStringList found =
-        folder.entryList({pattern.mid(slash + 1)}, plainFiles, QDir::Unsorted);
+    const QStringList found = plainFileNames(pattern.left(slash + 1), pattern.mid(slash + 1));
     // Names that differ only in letter case are one file, listed where the first of them is.
     QStringList names;
     QHash<QString, qsizetype> listedAt;

@@ -1,9 +1,9 @@
 // The account verbs: log in, the adventure list, a new account, a new adventure, and the
 // service's two web pages.
 #include "core/TextLines.h"
-#include "service/FetchChecked.h"
-#include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
+#include "net/FetchChecked.h"
+#include "net/HttpClient.h"
+#include "net/ServiceAddress.h"
 #include "session/Session.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "core/Failure.h"
 #include "core/Files.h"
 #include "core/TextLines.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "session/Session.h"
 #include "transfer/ComparingSink.h"
 #include "transfer/MediaLimits.h"

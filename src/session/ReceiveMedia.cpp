@@ -1,9 +1,8 @@
 #include "session/ReceiveMedia.h"
 
-#include <QFileInfo>
-
+#include "core/DiskNames.h"
 #include "core/Failure.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "transfer/FileSink.h"
 #include "transfer/MediaLimits.h"
 
@@ -19,7 +18,7 @@ void ReceiveMedia::carry(HttpClient& http) {
         if (file.open()) {
             http.getInto(address_, file, kMaxMediaBytes);
             if (file.commit()) {
-                bytes_ = QFileInfo(path_).size();
+                bytes_ = diskFileSize(path_);
             }
         }
     } catch (const Failure&) {

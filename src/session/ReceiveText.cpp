@@ -2,7 +2,7 @@
 
 #include "core/Files.h"
 #include "core/TextLines.h"
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "session/SessionState.h"
 #include "transfer/TransferReply.h"
 

@@ -1,10 +1,9 @@
 #include "session/SendMedia.h"
 
-#include <QFileInfo>
-
+#include "core/DiskNames.h"
 #include "core/TextLines.h"
-#include "service/HttpClient.h"
-#include "service/MultipartBody.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
 
 void SendMedia::begin(HttpClient&) {
     events_.fileStarted({file_, ItemKind::Media, 0, false, {}});
@@ -15,7 +14,7 @@ void SendMedia::begin(HttpClient&) {
 void SendMedia::carry(HttpClient& http) {
     MultipartBody body;
     body.addFile("Img", path_, "image/jpg");
-    size_ = QFileInfo(path_).size();
+    size_ = diskFileSize(path_);
     reply_ = http.post(address_, body);
 }
 

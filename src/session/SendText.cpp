@@ -2,8 +2,8 @@
 
 #include "core/Files.h"
 #include "core/TextLines.h"
-#include "service/HttpClient.h"
-#include "service/MultipartBody.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
 #include "session/SessionState.h"
 
 void SendText::begin(HttpClient&) {

@@ -1,6 +1,6 @@
 #include "session/Session.h"
 
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 #include "transfer/ParallelFiles.h"
 
 Session::Session(FrontEndInputs& inputs, FrontEndEvents& events)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 #include "session/FrontEnd.h"
 #include "session/Outcome.h"
 #include "session/SessionState.h"

@@ -4,13 +4,14 @@
 #include <array>
 
 #include "core/AtomicFile.h"
+#include "core/DiskNames.h"
 #include "core/Failure.h"
 #include "core/FlushBatch.h"
 #include "core/TextLines.h"
 #include "local/CaseMatch.h"
 #include "local/DefinitionsFile.h"
-#include "service/FetchChecked.h"
-#include "service/HttpClient.h"
+#include "net/FetchChecked.h"
+#include "net/HttpClient.h"
 #include "session/ReceiveMedia.h"
 #include "session/ReceiveText.h"
 #include "session/SendMedia.h"
@@ -182,8 +183,8 @@ QList<PlannedFile> Session::uploadPlan(const FileChoice& wanted) const {
     for (const UploadStage& stage : uploadStages()) {
         for (const QString& file : stageFiles(stage, state_.AdvDir, state_.AdvName)) {
             if (!wanted || wanted(file)) {
-                plan << PlannedFile{kindOf(stage), file, QFileInfo(state_.AdvDir + file).size(),
-                                    false};
+                plan << PlannedFile{kindOf(stage), file,
+                                    std::max<qint64>(diskFileSize(state_.AdvDir + file), 0), false};
             }
         }
     }
@@ -285,7 +286,7 @@ QList<PlannedFile> Session::downloadPlan() {
     CaseMatch local(state_.AdvDir);
     const auto add = [&](ItemKind kind, const QString& file) {
         const QString path = state_.AdvDir + local.claim(file);
-        plan << PlannedFile{kind, file, -1, QFileInfo(path).isFile()};
+        plan << PlannedFile{kind, file, -1, isPlainFile(path)};
     };
     for (const DownloadStage& stage : downloadStages()) {
         switch (stage.kind) {
@@ -299,7 +300,7 @@ QList<PlannedFile> Session::downloadPlan() {
                 // The definitions file is written where the folder has it, whatever its case.
                 const QString path = definitionsPath(state_.AdvDir, state_.AdvName);
                 plan << PlannedFile{ItemKind::Definitions, QFileInfo(path).fileName(), -1,
-                                    QFileInfo(path).isFile()};
+                                    isPlainFile(path)};
                 break;
             }
             case StageKind::Media:

@@ -2,21 +2,24 @@
 
 #include <QFile>
 #include <QString>
+#include <utility>
 
-#include "service/ByteSink.h"
+#include "core/DiskNames.h"
+#include "net/ByteSink.h"
 
 // Compares a download with a local file as it arrives, a piece at a time, so neither side is
 // ever held whole.
 class ComparingSink : public ByteSink {
   public:
-    explicit ComparingSink(const QString& path) : file_(path) {}
+    explicit ComparingSink(QString path) : path_(std::move(path)) {}
 
-    bool open() { return file_.open(QIODevice::ReadOnly); }
+    bool open() { return openForReading(file_, path_); }
     void write(const char* data, std::size_t size) override;
     // Whether everything received so far equals the whole local file.
     bool matches() const { return same_ && file_.atEnd(); }
 
   private:
+    QString path_;
     QFile file_;
     bool same_ = true;
 };

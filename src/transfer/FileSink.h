@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "core/AtomicFile.h"
-#include "service/ByteSink.h"
+#include "net/ByteSink.h"
 
 // Receives a download straight into a file that only replaces the old one on commit(), so a
 // failed or cut-off download leaves the old file whole and no partial file behind. The flush

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 
 // Bounds the disk an endless media reply can fill; well past any picture or sound.
 inline constexpr qint64 kMaxMediaBytes = qint64(2) << 30;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "service/HttpClient.h"
+#include "net/HttpClient.h"
 
 ParallelFiles::ParallelFiles(HttpClient& http, int jobs)
     : http_(http), jobs_(std::clamp(jobs, 1, kMaxJobs)) {}

@@ -26,28 +26,46 @@ void TestAdventureList::initTestCase() {
 }
 
 void TestAdventureList::nameOrder_data() {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("arriving");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("accented capitals among their letters")
-        << QStringList{"Zebra", "Ônix", "Índio", "Águia", "Bola", "Orca", "Igreja", "Abelha"}
-        << QStringList{"Abelha", "Águia", "Bola", "Igreja", "Índio", "Ônix", "Orca", "Zebra"};
-    QTest::newRow("accented small letters among capitals")
-        << QStringList{"zebra | ZEB", "ônix | ONX", "Oca | OCA", "águia | AGU", "Azul | AZL"}
-        << QStringList{"águia | AGU", "Azul | AZL", "Oca | OCA", "ônix | ONX", "zebra | ZEB"};
-    QTest::newRow("letter case ignored, arrival order kept")
-        << QStringList{"beta", "Gama", "BETA", "alfa", "Beta"}
-        << QStringList{"alfa", "beta", "BETA", "Beta", "Gama"};
-    QTest::newRow("accent weighs after the letters")
-        << QStringList{"Ágil", "Agil", "Agir"} << QStringList{"Agil", "Ágil", "Agir"};
-    QTest::newRow("cedilla among the c names")
-        << QStringList{"Cotia", "Çarampa", "Casa"} << QStringList{"Çarampa", "Casa", "Cotia"};
-    QTest::newRow("empty lines first")
-        << QStringList{"Ônix", "", "Águia", ""} << QStringList{"", "", "Águia", "Ônix"};
+    struct Row {
+        const char* name;
+        QStringList arriving;
+        QStringList listed;
+    };
+    const Row rows[] = {
+        {"code-point order would put them last",
+         {"Zebra", "alpha", "Águia"},
+         {"Águia", "alpha", "Zebra"}},
+        {"accented capitals among their letters",
+         {"Zebra", "Ônix", "Índio", "Águia", "Bola", "Orca", "Igreja", "Abelha"},
+         {"Abelha", "Águia", "Bola", "Igreja", "Índio", "Ônix", "Orca", "Zebra"}},
+        {"accented small letters among capitals",
+         {"zebra | ZEB", "ônix | ONX", "Oca | OCA", "águia | AGU", "Azul | AZL"},
+         {"águia | AGU", "Azul | AZL", "Oca | OCA", "ônix | ONX", "zebra | ZEB"}},
+        {"letter case ignored, arrival order kept",
+         {"beta", "Gama", "BETA", "alfa", "Beta"},
+         {"alfa", "beta", "BETA", "Beta", "Gama"}},
+        {"accent weighs after the letters", {"Ágil", "Agil", "Agir"}, {"Agil", "Ágil", "Agir"}},
+        {"cedilla among the c names", {"Cotia", "Çarampa", "Casa"}, {"Çarampa", "Casa", "Cotia"}},
+        {"empty lines first", {"Ônix", "", "Águia", ""}, {"", "", "Águia", "Ônix"}},
+    };
+    // The same order with the user's language and without any (C, POSIX).
+    for (const char* locale : {"pt_BR.UTF-8", "C.UTF-8", "C", "POSIX"}) {
+        for (const Row& row : rows) {
+            QTest::addRow("%s, %s", locale, row.name)
+                << QString::fromLatin1(locale) << row.arriving << row.listed;
+        }
+    }
 }
 
 void TestAdventureList::nameOrder() {
+    QFETCH(QString, locale);
     QFETCH(QStringList, arriving);
     QFETCH(QStringList, listed);
+    ScopedProcessSettings settings;
+    settings.setLocale(QLocale(locale));
     FormFixture fixture;
     for (const QString& line : arriving) {
         fixture.form->addAdventure(line);

@@ -14,6 +14,7 @@ class TestFolderList : public QObject {
     void init();
     void cleanup();
     void listsRootPathAndSortedSubfolders();
+    void accentedFoldersSortAmongTheirLetters_data();
     void accentedFoldersSortAmongTheirLetters();
     void doubleClickMovesIntoTheFolderWithoutReportingIt();
     void otherButtonsNeitherSelectNorMoveIn_data();
@@ -73,7 +74,17 @@ void TestFolderList::listsRootPathAndSortedSubfolders() {
     QCOMPARE(list.currentItem()->text(), QDir(root_).dirName());
 }
 
+void TestFolderList::accentedFoldersSortAmongTheirLetters_data() {
+    // The same order with the user's language and without any.
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"pt_BR.UTF-8", "C.UTF-8", "C", "POSIX"}) {
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+}
+
 void TestFolderList::accentedFoldersSortAmongTheirLetters() {
+    QFETCH(QString, locale);
+    settings_->setLocale(QLocale(locale));
     QDir root(root_);
     for (const char* folder : {"Zebra", "Ônix", "índio", "Águia", "orca", "Igreja", "ALFA"}) {
         QVERIFY(root.mkdir(QString::fromUtf8(folder)));

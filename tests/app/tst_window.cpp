@@ -23,6 +23,11 @@ class TestWindow : public QObject {
     void closeButton();
     void keyboardOrder_data();
     void keyboardOrder();
+    void firstFieldTakesTheFocus_data();
+    void firstFieldTakesTheFocus();
+    void loginThenTabThenPasswordFillsBothFields();
+    void enterInTheLastFieldClicksTheRowsButton_data();
+    void enterInTheLastFieldClicksTheRowsButton();
     void folderChoiceReachesTheLocalFolderCheck();
     void valueLabelsGrowWithTheirText();
 };
@@ -180,6 +185,133 @@ void TestWindow::keyboardOrder() {
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+}
+
+namespace {
+
+QString focusName() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+}
+
+bool showActive(FormFixture& fixture) {
+    fixture.form->show();
+    QApplication::setActiveWindow(fixture.form.get());
+    return QTest::qWaitForWindowActive(fixture.form.get());
+}
+
+}  // namespace
+
+void TestWindow::firstFieldTakesTheFocus_data() {
+    QTest::addColumn<Page>("from");
+    QTest::addColumn<QString>("focusBefore");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("login") << Page::Abertura << QString() << Page::Default << "XLog";
+    QTest::newRow("login, back from the password")
+        << Page::Default << "XSen" << Page::Default << "XLog";
+    QTest::newRow("new account") << Page::Abertura << QString() << Page::NewConta << "Edit14";
+    QTest::newRow("new account, back from the name")
+        << Page::NewConta << "Edit17" << Page::NewConta << "Edit14";
+    QTest::newRow("account: the new adventure's name")
+        << Page::Abertura << QString() << Page::Trevanda << "Edit1";
+    QTest::newRow("account, back from the prefix")
+        << Page::Trevanda << "Edit2" << Page::Trevanda << "Edit1";
+    QTest::newRow("account, from the login's password")
+        << Page::Default << "XSen" << Page::Trevanda << "Edit1";
+}
+
+void TestWindow::firstFieldTakesTheFocus() {
+    QFETCH(Page, from);
+    QFETCH(QString, focusBefore);
+    QFETCH(Page, page);
+    QFETCH(QString, focused);
+    FormFixture fixture;
+    QVERIFY(showActive(fixture));
+    fixture.form->showPage(from);
+    if (!focusBefore.isEmpty()) {
+        fixture.child<QWidget>(focusBefore.toLatin1().constData())->setFocus();
+        QCOMPARE(focusName(), focusBefore);
+    }
+    // By way of a page without fields.
+    fixture.form->showPage(Page::UpdDwn);
+    fixture.form->showPage(page);
+    QCOMPARE(focusName(), focused);
+}
+
+// Typing the login, Tab and the password puts each where it belongs, from the opening page on.
+void TestWindow::loginThenTabThenPasswordFillsBothFields() {
+    FormFixture fixture;
+    QVERIFY(showActive(fixture));
+    QTest::mouseClick(fixture.child<QWidget>("Image1"), Qt::LeftButton, {}, QPoint(300, 200));
+    QCOMPARE(fixture.form->currentPage(), Page::Default);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("maria"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("segredo"));
+    QCOMPARE(fixture.form->text(Ctl::XLog), QStringLiteral("maria"));
+    QCOMPARE(fixture.form->text(Ctl::XSen), QStringLiteral("segredo"));
+}
+
+void TestWindow::enterInTheLastFieldClicksTheRowsButton_data() {
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("status");
+    // The fields are empty: the handler's first check answers, no request is made.
+    const QString login = QStringLiteral("Informe seu login no TR...");
+    const QString account = QStringLiteral("Defina um apelido para ser seu login!!!");
+    const QString adventure = QStringLiteral("Defina uma nome para o adventure no TR!!!");
+    const QString untouched = QStringLiteral("antes");
+    QTest::newRow("login: password") << Page::Default << "XSen"
+                                     << "btLog" << false << login;
+    QTest::newRow("login: login") << Page::Default << "XLog"
+                                  << "btLog" << false << untouched;
+    QTest::newRow("login: while another operation runs") << Page::Default << "XSen"
+                                                         << "btLog" << true << QString();
+    QTest::newRow("new account: name") << Page::NewConta << "Edit17"
+                                       << "btCrc" << false << account;
+    QTest::newRow("new account: e-mail") << Page::NewConta << "Edit16"
+                                         << "btCrc" << false << untouched;
+    QTest::newRow("new account: login") << Page::NewConta << "Edit14"
+                                        << "btCrc" << false << untouched;
+    QTest::newRow("new account: while another operation runs") << Page::NewConta << "Edit17"
+                                                               << "btCrc" << true << QString();
+    QTest::newRow("new adventure: prefix") << Page::Trevanda << "Edit2"
+                                           << "btNwa" << false << adventure;
+    QTest::newRow("new adventure: name") << Page::Trevanda << "Edit1"
+                                         << "btNwa" << false << untouched;
+    QTest::newRow("new adventure: while another operation runs") << Page::Trevanda << "Edit2"
+                                                                 << "btNwa" << true << QString();
+}
+
+void TestWindow::enterInTheLastFieldClicksTheRowsButton() {
+    QFETCH(Page, page);
+    QFETCH(QString, field);
+    QFETCH(QString, button);
+    QFETCH(bool, busy);
+    QFETCH(QString, status);
+    FormFixture fixture;
+    QVERIFY(showActive(fixture));
+    fixture.form->showPage(page);
+    ImageButton* rowButton = fixture.child(button.toLatin1().constData());
+    const QImage released = rowButton->image().copy();
+    auto* entry = fixture.child<QWidget>(field.toLatin1().constData());
+    entry->setFocus();
+    fixture.form->setText(Ctl::Msg, QStringLiteral("antes"));
+
+    const auto enter = [&] { QTest::keyClick(entry, Qt::Key_Return); };
+    if (busy) {
+        // The press of the click clears the status line; the guard drops the click itself.
+        QVERIFY(fixture.form->runGuarded(enter));
+    } else {
+        enter();
+    }
+
+    QCOMPARE(fixture.form->text(Ctl::Msg), status);
+    QCOMPARE(rowButton->image(), released);
+    QCOMPARE(fixture.form->currentPage(), page);
+    QCOMPARE(fixture.errors, QStringList());
 }
 
 void TestWindow::folderChoiceReachesTheLocalFolderCheck() {

@@ -10,10 +10,10 @@
 
 #include "support/AdventureFolders.h"
 #include "support/CliProcess.h"
-#include "support/ConcurrentServer.h"
 #include "support/RequestBytes.h"
+#include "support/ScriptedServer.h"
 
-using Answer = ConcurrentServer::Answer;
+using Reply = ScriptedServer::Reply;
 
 namespace {
 
@@ -55,45 +55,45 @@ QByteArray mediaBytes(const QByteArray& name) {
 }
 
 // The service as this test needs it; `special` may answer a request first.
-Answer serve(const QByteArray& request) {
+Reply serve(const QByteArray& request) {
     const QByteArray name = script(request);
     if (name == "velLog.php") {
         const QByteArray body = "Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-";
-        return {"HTTP/1.1 200 OK\r\nSet-Cookie: sessao=abc123; Path=/\r\nContent-Length: " +
-                    QByteArray::number(body.size()) + "\r\n\r\n" + body,
-                Answer::After::KeepOpen, 0};
+        return Reply::raw(
+            "HTTP/1.1 200 OK\r\nSet-Cookie: sessao=abc123; Path=/\r\nContent-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
     if (name == "velList.php") {
-        return Answer::ok("Ok\r\nJogo|cast");
+        return Reply::ok("Ok\r\nJogo|cast");
     }
     if (name == "velLsScp.php") {
-        return Answer::ok(lines(kScripts));
+        return Reply::ok(lines(kScripts));
     }
     if (name == "velLsObj.php") {
-        return Answer::ok(lines(kObjects));
+        return Reply::ok(lines(kObjects));
     }
     if (name == "velLsArq.php") {
-        return Answer::ok(lines(kMedia));
+        return Reply::ok(lines(kMedia));
     }
     if (name == "velGtScp.php") {
-        return Answer::ok("Ok\r\nscript " + queryValue(request, "Scp") + "\r\n");
+        return Reply::ok("Ok\r\nscript " + queryValue(request, "Scp") + "\r\n");
     }
     if (name == "velGtObj.php") {
-        return Answer::ok("Ok\r\nobjeto " + queryValue(request, "Obj"));
+        return Reply::ok("Ok\r\nobjeto " + queryValue(request, "Obj"));
     }
     if (name == "velGtDef.php") {
-        return Answer::ok("Ok\r\n[jogo]\r\n");
+        return Reply::ok("Ok\r\n[jogo]\r\n");
     }
     if (name == "velPtImg.php") {
-        return Answer::ok("Recebido: " + queryValue(request, "Arq"));
+        return Reply::ok("Recebido: " + queryValue(request, "Arq"));
     }
     if (name.startsWith("velPt")) {
-        return Answer::ok("Ok");
+        return Reply::ok("Ok");
     }
     if (name.startsWith("cast-")) {
-        return Answer::ok(mediaBytes(name.mid(5)));
+        return Reply::ok(mediaBytes(name.mid(5)));
     }
-    return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", Answer::After::KeepOpen, 0};
+    return Reply::raw("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
 }
 
 // Requests that carry one file each wait for a batch of kJobs; the rest go at once.
@@ -163,19 +163,20 @@ class TestCliJobs : public QObject {
     QString folder(const QString& name) const { return velmora_->path() + '/' + name + '/'; }
     QStringList transferCommand(const QString& command, const QString& folder, int jobs) const;
     // Runs the command; the transfer's requests (the prelude left out) come back.
-    QList<ConcurrentServer::Request> runRecorded(const QStringList& arguments, CliRun& run);
+    QList<ScriptedServer::Request> runRecorded(const QStringList& arguments, CliRun& run);
 
-    std::unique_ptr<ConcurrentServer> server_;
-    std::function<Answer(const QByteArray&)> special_;
+    std::unique_ptr<ScriptedServer> server_;
+    std::function<Reply(const QByteArray&)> special_;
     std::unique_ptr<QTemporaryDir> velmora_;
     std::unique_ptr<CliProcess> cli_;
 };
 
 void TestCliJobs::init() {
     special_ = {};
-    server_ = std::make_unique<ConcurrentServer>([this](const QByteArray& request) {
+    server_ = std::make_unique<ScriptedServer>();
+    server_->setRoute([this](const QByteArray& request) {
         if (special_) {
-            const Answer answer = special_(request);
+            const Reply answer = special_(request);
             if (!answer.bytes.isEmpty()) {
                 return answer;
             }
@@ -210,8 +211,7 @@ QStringList TestCliJobs::transferCommand(const QString& command, const QString& 
     return {command, "--adventure", "cast", "--folder", folder, "--jobs", QString::number(jobs)};
 }
 
-QList<ConcurrentServer::Request> TestCliJobs::runRecorded(const QStringList& arguments,
-                                                          CliRun& run) {
+QList<ScriptedServer::Request> TestCliJobs::runRecorded(const QStringList& arguments, CliRun& run) {
     const qsizetype before = server_->requests().size();
     run = cli_->run(arguments);
     return server_->requests().mid(before + kPrelude);
@@ -239,7 +239,7 @@ void TestCliJobs::sameRequestsAsOneAtATime() {
     const int jobs[2] = {1, parallel};
     const QString folders[2] = {upload ? "Jogo" : "Um", upload ? "Jogo" : "Quatro"};
     for (int i = 0; i < 2; ++i) {
-        server_->setGate(jobs[i] == kJobs ? batches : ConcurrentServer::Gate());
+        server_->setGate(jobs[i] == kJobs ? batches : ScriptedServer::Gate());
         for (const auto& request :
              runRecorded(transferCommand(command, folders[i], jobs[i]), runs[i])) {
             QVERIFY2(!request.heldTooLong, request.bytes.left(80).constData());
@@ -285,17 +285,16 @@ void TestCliJobs::stagesKeepTheirOrderOnSeveralConnections() {
     // stage that went on before all of its files had their answers shows.
     special_ = [](const QByteArray& request) {
         if (batches(request) == 1) {
-            return Answer();
+            return Reply();
         }
         const QByteArray target = requestTarget(request);
         const auto digit = std::find_if(target.rbegin(), target.rend(),
                                         [](char c) { return c >= '0' && c <= '9'; });
-        Answer answer = serve(request);
-        answer.lastByteAfterMs = digit == target.rend() ? 0 : (*digit - '0') % kJobs * 100;
-        return answer;
+        return serve(request).lastByteAfter(digit == target.rend() ? 0
+                                                                   : (*digit - '0') % kJobs * 100);
     };
     CliRun run;
-    const QList<ConcurrentServer::Request> requests = runRecorded(
+    const QList<ScriptedServer::Request> requests = runRecorded(
         transferCommand(command, command == QLatin1String("upload") ? "Jogo" : "Copia", kJobs),
         run);
     QCOMPARE(run.exitCode, 0);
@@ -335,15 +334,15 @@ void TestCliJobs::refusalReportedAsOneAtATime() {
     }
     special_ = [](const QByteArray& request) {
         if (script(request) == "velPtScp.php" && queryValue(request, "Scp") == "s1") {
-            return Answer::ok("Script recusado: grande demais");
+            return Reply::ok("Script recusado: grande demais");
         }
-        return Answer();
+        return Reply();
     };
     server_->setGate([jobs](const QByteArray& request) {
         return jobs > 1 && script(request) == "velPtScp.php" ? 2 : 1;
     });
     CliRun run;
-    const QList<ConcurrentServer::Request> requests =
+    const QList<ScriptedServer::Request> requests =
         runRecorded(transferCommand("upload", "Jogo", jobs), run);
     QCOMPARE(run.exitCode, 1);
     QStringList problems = run.errText().split(QLatin1Char('\n')).filter(QStringLiteral("recus"));
@@ -406,11 +405,11 @@ void TestCliJobs::failureLeavesNoPartialFile() {
     }
     special_ = [&](const QByteArray& request) {
         if (script(request) != failing || (!item.isEmpty() && queryValue(request, "Scp") != item)) {
-            return Answer();
+            return Reply();
         }
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-        return Answer{head + "Ok\r\nparte", stalls ? Answer::After::Stall : Answer::After::Close,
-                      0};
+        const Reply reply = Reply::raw(head + "Ok\r\nparte");
+        return stalls ? reply.stalling() : reply.closing();
     };
     server_->setGate(batches);
     CliRun run;

@@ -10,6 +10,8 @@ class TestTextLines : public QObject {
     void splitting_data();
     void splitting();
     void missingLineFails();
+    void lineCap_data();
+    void lineCap();
     void win1252RoundTrip();
     void win1252Known_data();
     void win1252Known();
@@ -52,6 +54,37 @@ void TestTextLines::missingLineFails() {
     QCOMPARE(lines.line(2), QStringLiteral("second"));
     QVERIFY_THROWS_EXCEPTION(Failure, lines.line(3));
     QVERIFY_THROWS_EXCEPTION(Failure, ReplyLines(QString()).line(1));
+}
+
+void TestTextLines::lineCap_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qsizetype>("lines");  // -1: refused
+    const QByteArray atCap = QByteArray("a\n").repeated(kMaxLines);
+    QTest::newRow("at the cap") << atCap << kMaxLines;
+    QTest::newRow("at the cap, empty lines") << QByteArray(kMaxLines, '\n') << kMaxLines;
+    QTest::newRow("one more, unbroken") << atCap + "b" << qsizetype(-1);
+    QTest::newRow("one more, broken") << atCap + "\r\n" << qsizetype(-1);
+    QTest::newRow("millions of one-character lines")
+        << QByteArray("a\r\n").repeated(3'000'000) << qsizetype(-1);
+    QTest::newRow("past the cap after a nul") << QByteArray("a\0", 2) + atCap + "b" << qsizetype(1);
+}
+
+void TestTextLines::lineCap() {
+    QFETCH(QByteArray, text);
+    QFETCH(qsizetype, lines);
+    if (lines >= 0) {
+        QCOMPARE(splitLines(text).size(), lines);
+        QCOMPARE(ReplyLines(replyText(text)).count(), lines);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(Failure, splitLines(text));
+    QVERIFY_THROWS_EXCEPTION(Failure, ReplyLines(replyText(text)));
+    try {
+        splitLines(replyText(text));
+        QFAIL("a text over the cap was split");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains(QString::number(kMaxLines)), qPrintable(failure.text()));
+    }
 }
 
 void TestTextLines::win1252RoundTrip() {

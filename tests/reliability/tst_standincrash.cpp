@@ -9,8 +9,8 @@
 
 #include "core/Failure.h"
 #include "core/TextLines.h"
-#include "service/HttpClient.h"
-#include "service/ServiceAddress.h"
+#include "net/HttpClient.h"
+#include "net/ServiceAddress.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "support/AdventureFolders.h"

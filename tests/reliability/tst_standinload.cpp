@@ -18,8 +18,8 @@
 
 #include "core/Failure.h"
 #include "core/Files.h"
+#include "net/HttpClient.h"
 #include "reliability/RoundTripAdventure.h"
-#include "service/HttpClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "support/AdventureFolders.h"

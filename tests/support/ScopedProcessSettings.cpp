@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "service/Connectivity.h"
-#include "service/ServiceAddress.h"
+#include "net/Connectivity.h"
+#include "net/ServiceAddress.h"
 
 ScopedProcessSettings::ScopedProcessSettings()
     : siteRoot_(SiteRoot()), currentFolder_(QDir::currentPath()) {

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -79,32 +81,74 @@ ScriptedServer::Reply ScriptedServer::Reply::closingOutput() const {
     return reply;
 }
 
+ScriptedServer::Reply ScriptedServer::Reply::lastByteAfter(int ms) const {
+    if (ms <= 0 || bytes.isEmpty()) {
+        return *this;
+    }
+    Reply reply = *this;
+    reply.bytes.chop(1);
+    return reply.pausing(ms, bytes.right(1));
+}
+
+namespace {
+
+// Whether the reply's head asks to keep the connection open.
+bool keepsAlive(const QByteArray& reply) {
+    const QByteArray head = reply.left(reply.indexOf("\r\n\r\n")).toLower();
+    return head.contains("\r\nconnection: keep-alive");
+}
+
+}  // namespace
+
 struct ScriptedServer::State {
     net::io_context ioc;
     tcp::acceptor acceptor{ioc};
     std::thread thread;
     quint16 port = 0;
+    bool v6 = false;
 
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::deque<Reply> script;
+    Route route;
+    Gate gate;
+    int holdDeadlineMs = 20000;
     QList<Request> requests;
+    int events = 0;
     int connections = 0;
     int closed = 0;
+    int open = 0;
+    int mostOpen = 0;
+    int waiting = 0;
+    int mostWaiting = 0;
 
     // Server thread only.
     std::vector<std::shared_ptr<Session>> sessions;
-    std::deque<std::shared_ptr<Session>> held;
+    std::deque<std::shared_ptr<Session>> released;  // held by heldUntilRelease()
     int releases = 0;
+    struct Gated {
+        std::shared_ptr<Session> session;
+        qsizetype index;  // in `requests`
+        int together;
+    };
+    std::vector<Gated> gated;
+    bool gateOpen = false;
 
     void accept();
     void releaseOne();
+    void answerReady();
+    void answer(const std::shared_ptr<Session>& session, qsizetype index, bool late);
     void countClosed() {
         {
             std::lock_guard lock(mutex);
             ++closed;
         }
         arrived.notify_all();
+    }
+    void answered(qsizetype index) {
+        std::lock_guard lock(mutex);
+        requests[index].answered = events++;
+        --waiting;
     }
 };
 
@@ -116,13 +160,16 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
     tcp::socket socket;
     net::steady_timer timer;
     int index;
+    bool isOpen = true;
     QByteArray received;
     std::array<char, 64 * 1024> piece{};
     ScriptedServer::Reply reply;
+    qsizetype answering = -1;  // the request the reply is for, in `requests`
+    bool closesAfter = false;  // an HTTP/1.0 request whose reply doesn't keep alive
     bool outputClosed = false;
 
     void read() {
-        if (answerIfComplete()) {
+        if (takeRequest()) {
             return;
         }
         socket.async_read_some(net::buffer(piece),
@@ -136,8 +183,8 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
                                });
     }
 
-    // When a whole request is in, records it and starts its reply.
-    bool answerIfComplete() {
+    // When a whole request is in, records it and answers it, or holds it at the gate.
+    bool takeRequest() {
         const qsizetype headEnd = received.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             return false;
@@ -148,41 +195,61 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
         }
         const QByteArray request = received.left(total);
         received.remove(0, total);
-        bool scripted = false;
+        qsizetype at = 0;
+        Gate gate;
+        int holdMs = 0;
         {
             std::lock_guard lock(state.mutex);
-            state.requests.append({index, request});
-            if (outputClosed) {
-                state.arrived.notify_all();
-                return false;
+            at = state.requests.size();
+            state.requests.append({index, request, state.events++, -1, false});
+            if (!outputClosed) {
+                state.mostWaiting = std::max(state.mostWaiting, ++state.waiting);
             }
-            if (!state.script.empty()) {
-                reply = state.script.front();
-                state.script.pop_front();
-                scripted = true;
-            }
+            gate = state.gate;
+            holdMs = state.holdDeadlineMs;
         }
         state.arrived.notify_all();
-        if (!scripted) {
-            const QByteArray body = "Sem resposta programada";
-            reply = ScriptedServer::Reply::raw(
-                        "HTTP/1.1 500 Sem resposta programada\r\n"
-                        "Content-Length: " +
-                        QByteArray::number(body.size()) + "\r\n\r\n" + body)
-                        .closing();
+        if (outputClosed) {
+            return false;
         }
-        send(reply.bytes, [self = shared_from_this()] { self->afterFirst(); });
+        if (!gate) {
+            state.answer(shared_from_this(), at, false);
+            return true;
+        }
+        timer.expires_after(std::chrono::milliseconds(holdMs));
+        timer.async_wait([self = shared_from_this(), at](error_code ec) {
+            if (!ec) {
+                self->state.answer(self, at, true);
+            }
+        });
+        state.gated.push_back({shared_from_this(), at, gate(request)});
+        state.answerReady();
         return true;
     }
 
+    // Starts `reply` for the request at `at`.
+    void start(const QByteArray& request, qsizetype at, Reply chosen) {
+        reply = std::move(chosen);
+        answering = at;
+        const bool http10 = request.left(request.indexOf("\r\n")).endsWith(" HTTP/1.0");
+        closesAfter = http10 && !keepsAlive(reply.bytes);
+        const bool more = !reply.stalls && (reply.pauseMs > 0 || reply.waitsForRelease ||
+                                            reply.trickleMs > 0 || !reply.later.isEmpty());
+        if (!more) {
+            state.answered(answering);
+        }
+        send(reply.bytes, [self = shared_from_this()] { self->afterFirst(); });
+    }
+
     template <class Next>
-    void send(const QByteArray& bytes, Next next) {
-        if (bytes.isEmpty()) {
+    void send(const QByteArray& piece, Next next) {
+        if (piece.isEmpty()) {
             net::post(state.ioc, next);
             return;
         }
-        net::async_write(socket, net::buffer(bytes.constData(), std::size_t(bytes.size())),
-                         [self = shared_from_this(), next](error_code ec, std::size_t) {
+        auto bytes = std::make_shared<QByteArray>(piece);
+        net::async_write(socket, net::buffer(bytes->constData(), std::size_t(bytes->size())),
+                         [self = shared_from_this(), bytes, next](error_code ec, std::size_t) {
                              if (ec) {
                                  self->close();
                                  return;
@@ -196,7 +263,7 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
             return;
         }
         if (reply.waitsForRelease) {
-            state.held.push_back(shared_from_this());
+            state.released.push_back(shared_from_this());
             state.releaseOne();
             return;
         }
@@ -221,6 +288,9 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
             send(reply.later, [self = shared_from_this()] { self->sendLater(); });
             return;
         }
+        if (!reply.later.isEmpty() || reply.pauseMs > 0 || reply.waitsForRelease) {
+            state.answered(answering);
+        }
         send(reply.later, [self = shared_from_this()] { self->finish(); });
     }
 
@@ -235,6 +305,9 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
                 return;
             }
             const QByteArray piece = self->reply.later.mid(from, self->reply.trickleBytes);
+            if (from + piece.size() >= self->reply.later.size()) {
+                self->state.answered(self->answering);
+            }
             self->send(piece, [self, to = from + piece.size()] { self->trickle(to); });
         });
     }
@@ -243,6 +316,10 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
         if (reply.closes) {
             close();
             state.countClosed();
+            return;
+        }
+        if (closesAfter) {
+            close();
             return;
         }
         if (reply.closesOutput) {
@@ -255,9 +332,16 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
     }
 
     void close() {
+        if (!isOpen) {
+            return;
+        }
+        isOpen = false;
+        timer.cancel();
         error_code ignored;
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
+        std::lock_guard lock(state.mutex);
+        --state.open;
     }
 };
 
@@ -270,6 +354,7 @@ void ScriptedServer::State::accept() {
         {
             std::lock_guard lock(mutex);
             index = connections++;
+            mostOpen = std::max(mostOpen, ++open);
         }
         auto session = std::make_shared<Session>(*this, std::move(socket), index);
         sessions.push_back(session);
@@ -279,16 +364,75 @@ void ScriptedServer::State::accept() {
 }
 
 void ScriptedServer::State::releaseOne() {
-    while (releases > 0 && !held.empty()) {
+    while (releases > 0 && !released.empty()) {
         --releases;
-        auto session = held.front();
-        held.pop_front();
+        auto session = released.front();
+        released.pop_front();
         session->sendLater();
     }
 }
 
-ScriptedServer::ScriptedServer() : state_(std::make_unique<State>()) {
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+// Every gated request whose wish is met now goes, all of them against the same count.
+void ScriptedServer::State::answerReady() {
+    const int count = int(gated.size());
+    std::vector<Gated> ready;
+    for (auto it = gated.begin(); it != gated.end();) {
+        const bool goes = it->together == 0 ? gateOpen : it->together <= count;
+        if (goes) {
+            ready.push_back(*it);
+            it = gated.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Gated& request : ready) {
+        answer(request.session, request.index, false);
+    }
+}
+
+// The reply is chosen when the request goes: the route's, else the script's next.
+void ScriptedServer::State::answer(const std::shared_ptr<Session>& session, qsizetype index,
+                                   bool late) {
+    const auto it = std::find_if(gated.begin(), gated.end(),
+                                 [&](const Gated& request) { return request.index == index; });
+    if (it != gated.end()) {
+        gated.erase(it);
+    } else if (late) {
+        return;  // answered already
+    }
+    session->timer.cancel();
+    QByteArray request;
+    Route routed;
+    std::optional<Reply> scripted;
+    {
+        std::lock_guard lock(mutex);
+        requests[index].heldTooLong = late;
+        request = requests[index].bytes;
+        routed = route;
+        if (!routed && !script.empty()) {
+            scripted = script.front();
+            script.pop_front();
+        }
+    }
+    if (routed) {
+        scripted = routed(request);
+    }
+    if (!scripted) {
+        const QByteArray body = "Sem resposta programada";
+        scripted = Reply::raw(
+                       "HTTP/1.1 500 Sem resposta programada\r\n"
+                       "Content-Length: " +
+                       QByteArray::number(body.size()) + "\r\n\r\n" + body)
+                       .closing();
+    }
+    session->start(request, index, *scripted);
+}
+
+ScriptedServer::ScriptedServer(Loopback loopback) : state_(std::make_unique<State>()) {
+    state_->v6 = loopback == Loopback::V6;
+    const tcp::endpoint endpoint(state_->v6 ? net::ip::address(net::ip::address_v6::loopback())
+                                            : net::ip::address(net::ip::address_v4::loopback()),
+                                 0);
     state_->acceptor.open(endpoint.protocol());
     state_->acceptor.bind(endpoint);
     state_->acceptor.listen();
@@ -303,7 +447,8 @@ ScriptedServer::~ScriptedServer() {
     for (auto& session : state_->sessions) {
         session->close();
     }
-    state_->held.clear();
+    state_->released.clear();
+    state_->gated.clear();
     state_->sessions.clear();
 }
 
@@ -312,12 +457,32 @@ quint16 ScriptedServer::port() const {
 }
 
 QString ScriptedServer::root() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(state_->port);
+    return (state_->v6 ? QStringLiteral("http://[::1]:%1/")
+                       : QStringLiteral("http://127.0.0.1:%1/"))
+        .arg(state_->port);
 }
 
 void ScriptedServer::enqueue(const Reply& reply) {
     std::lock_guard lock(state_->mutex);
     state_->script.push_back(reply);
+}
+
+void ScriptedServer::setRoute(Route route) {
+    std::lock_guard lock(state_->mutex);
+    state_->route = std::move(route);
+}
+
+void ScriptedServer::setGate(Gate gate, int holdDeadlineMs) {
+    std::lock_guard lock(state_->mutex);
+    state_->gate = std::move(gate);
+    state_->holdDeadlineMs = holdDeadlineMs;
+}
+
+void ScriptedServer::openGate() {
+    net::post(state_->ioc, [state = state_.get()] {
+        state->gateOpen = true;
+        state->answerReady();
+    });
 }
 
 void ScriptedServer::release() {
@@ -335,6 +500,16 @@ QList<ScriptedServer::Request> ScriptedServer::requests() const {
 int ScriptedServer::connectionCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->connections;
+}
+
+int ScriptedServer::mostWaiting() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->mostWaiting;
+}
+
+int ScriptedServer::mostOpen() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->mostOpen;
 }
 
 bool ScriptedServer::waitForClosed(int count, int timeoutMs) const {

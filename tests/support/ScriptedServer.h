@@ -3,19 +3,27 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
-// A scripted HTTP peer for tests, on 127.0.0.1 at a free port, served from a thread of its
-// own. It records every request byte for byte and answers each request (the head up to the
-// empty line, plus a Content-Length body) with the next reply of its script.
+// The scripted HTTP peer of the tests, on 127.0.0.1 (or ::1) at a free port, served from a
+// thread of its own. It records every request byte for byte, with the moments it arrived and
+// its answer went out as positions in one sequence of events, and answers each request (the
+// head up to the empty line, plus a Content-Length body) with the next reply of its script,
+// or with what its route makes of the request.
 //
 //     ScriptedServer server;
 //     server.enqueue(ScriptedServer::ok("Ok\r\n"));
 //     http.get(server.root() + "velmora/zanpo/velLog.php?Login=a");
 //     QCOMPARE(server.requests().at(0).bytes, expectedRequest);
 //
+// For clients on several connections at once, a gate can hold answers back until several
+// requests wait together, so that the client's overlap shows in the order of events; a held
+// request goes out anyway after the hold deadline, and is then marked as such.
+//
 // A request that finds the script empty gets "HTTP/1.1 500 Sem resposta programada" and its
-// connection is closed. The destructor stops the thread and closes every connection.
+// connection is closed; the connection of an HTTP/1.0 request closes after its reply unless
+// the reply keeps it alive. The destructor stops the thread and closes every connection.
 class ScriptedServer {
   public:
     // One scripted answer: `bytes` at once, then, as chosen with the builders below, a pause,
@@ -55,28 +63,54 @@ class ScriptedServer {
         // closes an idle connection: requests that still come on it are recorded, never
         // answered.
         Reply closingOutput() const;
+        // The last byte goes `ms` after the others (none when `ms` is 0): a slow answer.
+        Reply lastByteAfter(int ms) const;
     };
 
     struct Request {
         int connection;  // 0 for the first accepted connection, and so on
         QByteArray bytes;
+        int arrived = -1;   // position in the sequence of events
+        int answered = -1;  // -1 until the last byte of its reply goes out
+        bool heldTooLong = false;
     };
 
-    ScriptedServer();
+    // Makes the reply to a request; runs on the server's thread.
+    using Route = std::function<Reply(const QByteArray& request)>;
+    // How many requests (this one included) must be waiting at once before this one is
+    // answered; 0 holds it until openGate(). Runs on the server's thread.
+    using Gate = std::function<int(const QByteArray& request)>;
+
+    enum class Loopback { V4, V6 };
+
+    // Listens on 127.0.0.1, or on ::1; throws std::exception when it can't.
+    explicit ScriptedServer(Loopback loopback = Loopback::V4);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     quint16 port() const;
-    // "http://127.0.0.1:PORT/", the SiteRoot of this server.
+    // "http://127.0.0.1:PORT/" (or "http://[::1]:PORT/"), the SiteRoot of this server.
     QString root() const;
 
     void enqueue(const Reply& reply);
     // Lets one reply held by heldUntilRelease() go on (or the next one, if none waits yet).
     void release();
 
+    // Answers every request that arrives from now on with `route` instead of the script.
+    void setRoute(Route route);
+    // Replaces the gate for the requests that arrive from now on; none answers at once. A
+    // held request goes after `holdDeadlineMs` all the same.
+    void setGate(Gate gate, int holdDeadlineMs = 20000);
+    // Lets the requests the gate holds until openGate() go, and the next ones that it will.
+    void openGate();
+
     QList<Request> requests() const;
     int connectionCount() const;
+    // The most requests that waited for their replies at the same time.
+    int mostWaiting() const;
+    // The most connections open at the same time, as this side saw them.
+    int mostOpen() const;
     // Waits until at least `count` requests have arrived; false after `timeoutMs`.
     bool waitForRequests(int count, int timeoutMs = 10000) const;
     // Waits until the server has closed (or shut the sending side of) at least `count`

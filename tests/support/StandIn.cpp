@@ -13,7 +13,15 @@ constexpr int kAdminMs = 30000;
 constexpr int kKillMs = 5000;
 }  // namespace
 
-StandIn::StandIn() = default;
+StandIn::StandIn(QString host) : host_(std::move(host)) {}
+
+namespace {
+// An IPv6 address goes in brackets before a port.
+QString withPort(const QString& host, const QString& port) {
+    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+           QLatin1Char(':') + port;
+}
+}  // namespace
 
 StandIn::~StandIn() {
     stop();
@@ -36,12 +44,14 @@ bool StandIn::start(const QStringList& extraArguments) {
 #endif
     process_->start(
         QStringLiteral(TREVANDA_SERVER_BIN),
-        QStringList{"--listen", "127.0.0.1:0", "--data", data_.path()} + extraArguments);
+        QStringList{"--listen", withPort(host_, QStringLiteral("0")), "--data", data_.path()} +
+            extraArguments);
     if (!process_->waitForStarted(kStartMs)) {
         error_ = process_->errorString();
         return false;
     }
-    static const QRegularExpression listening(QStringLiteral("listening on [^:\\s]+:(\\d+)"));
+    static const QRegularExpression listening(
+        QStringLiteral("listening on (?:\\[[^\\]\\s]*\\]|[^:\\s]+):(\\d+)"));
     QByteArray seen;
     QDeadlineTimer deadline(kStartMs);
     while (!deadline.hasExpired()) {
@@ -95,7 +105,7 @@ bool StandIn::running() const {
 }
 
 QString StandIn::siteRoot() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port_);
+    return QStringLiteral("http://") + withPort(host_, QString::number(port_)) + QLatin1Char('/');
 }
 
 int StandIn::admin(const QStringList& arguments, const QString& password) {

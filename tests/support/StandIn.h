@@ -5,12 +5,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 // The stand-in service started for a test on a free loopback port, with its data in a
 // folder of its own that lasts as long as this object.
 class StandIn {
   public:
-    StandIn();
+    // `host` is the loopback address it listens on: "127.0.0.1", or "::1".
+    explicit StandIn(QString host = QStringLiteral("127.0.0.1"));
     ~StandIn();
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
@@ -38,6 +40,7 @@ class StandIn {
     bool addAdventure(const QString& prefix, const QString& name, const QString& owner);
 
   private:
+    QString host_;
     QTemporaryDir data_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;

@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "core/Failure.h"
-#include "service/ServiceAddress.h"
+#include "net/ServiceAddress.h"
 #include "session/Session.h"
 #include "support/AdventureFolders.h"
-#include "support/ConcurrentServer.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/RequestBytes.h"
+#include "support/ScriptedServer.h"
 
-using Answer = ConcurrentServer::Answer;
+using Reply = ScriptedServer::Reply;
 
 namespace {
 
@@ -72,8 +72,8 @@ class TestParallelFiles : public QObject {
     QList<QByteArray> scriptsOf(const char* name) const;
 
     std::unique_ptr<QTemporaryDir> appDir_;
-    std::unique_ptr<ConcurrentServer> server_;
-    std::function<Answer(const QByteArray&)> answer_;
+    std::unique_ptr<ScriptedServer> server_;
+    std::function<Reply(const QByteArray&)> answer_;
     Recorder recorder_;
     Recorder& form_ = recorder_;
     std::unique_ptr<Session> session_;
@@ -81,9 +81,10 @@ class TestParallelFiles : public QObject {
 
 void TestParallelFiles::init() {
     answer_ = {};
-    server_ = std::make_unique<ConcurrentServer>([this](const QByteArray& request) {
-        const Answer special = answer_ ? answer_(request) : Answer();
-        return special.bytes.isEmpty() ? Answer::ok("Ok") : special;
+    server_ = std::make_unique<ScriptedServer>();
+    server_->setRoute([this](const QByteArray& request) {
+        const Reply special = answer_ ? answer_(request) : Reply();
+        return special.bytes.isEmpty() ? Reply::ok("Ok") : special;
     });
     setSiteRoot(server_->root());
     appDir_ = std::make_unique<QTemporaryDir>();
@@ -148,11 +149,11 @@ void TestParallelFiles::refusalStopsItsStageAtOnce() {
         return 0;
     });
     answer_ = [&first](const QByteArray& request) {
-        return scriptName(request) == first ? Answer::ok("Script recusado") : Answer();
+        return scriptName(request) == first ? Reply::ok("Script recusado") : Reply();
     };
     recorder_.onFinished = [this](const FileEvent& file) {
         if (!file.accepted) {
-            server_->release();
+            server_->openGate();
         }
     };
     session_->upload();
@@ -193,10 +194,9 @@ void TestParallelFiles::failureEndsTheUploadOnceFilesOutHaveEnded() {
     });
     answer_ = [&cut](const QByteArray& request) {
         if (script(request) == "velPtScp.php" && scriptName(request) == cut) {
-            return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nOk", Answer::After::Close,
-                          0};
+            return Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nOk").closing();
         }
-        return Answer();
+        return Reply();
     };
     try {
         session_->upload();

@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     for (const Art::CatalogueEntry& entry : Art::catalogue()) {
-        const QImage image = entry.draw().convertToFormat(Art::kStoredFormat);
+        const QImage image = entry.draw(1).convertToFormat(Art::kStoredFormat);
         if (image.size() != entry.size) {
             std::fprintf(stderr, "render-art: %s is drawn %dx%d, not %dx%d\n", entry.file,
                          image.width(), image.height(), entry.size.width(), entry.size.height());

@@ -1,0 +1,97 @@
+#include "core/DiskNames.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include "common/Win1252.h"
+
+namespace {
+
+bool plainAt(int dirFd, const char* name) {
+    struct stat info {};
+    return ::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+bool existsAt(const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+}  // namespace
+
+QString nameFromDisk(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWin1252(bytes) : text;
+}
+
+QByteArray diskPath(const QString& path) {
+    QByteArray utf8 = QFile::encodeName(path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const QByteArray win1252 = toWin1252(name);
+    // Only a name that Windows-1252 holds whole can have been listed from those bytes.
+    if (fromWin1252(win1252) != name || win1252 == name.toUtf8() || existsAt(utf8)) {
+        return utf8;
+    }
+    QByteArray other = QFile::encodeName(path.left(slash + 1)) + win1252;
+    return existsAt(other) ? other : utf8;
+}
+
+bool openForReading(QFile& file, const QString& path) {
+    const int fd = ::open(diskPath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Let QFile say why, in its own words.
+        file.setFileName(path);
+        return file.open(QIODevice::ReadOnly);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+qint64 diskFileSize(const QString& path) {
+    struct stat info {};
+    if (::stat(diskPath(path).constData(), &info) != 0) {
+        return -1;
+    }
+    return qint64(info.st_size);
+}
+
+bool isPlainFile(const QString& path) {
+    struct stat info {};
+    return ::lstat(diskPath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QStringList plainFileNames(const QString& folder, const QString& wildcard, bool withHidden) {
+    QStringList names;
+    DIR* dir =
+        ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (dir == nullptr) {
+        return names;
+    }
+    const QRegularExpression pattern =
+        QRegularExpression::fromWildcard(wildcard, Qt::CaseInsensitive);
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (!withHidden || raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) {
+            continue;
+        }
+        if (!plainAt(dirFd, raw)) {
+            continue;
+        }
+        const QString name = nameFromDisk(QByteArray(raw));
+        if (wildcard.isEmpty() || pattern.match(name).hasMatch()) {
+            names << name;
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
