@@ -5,14 +5,11 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "CountingForm.h"
+#include "CountingFrontEnd.h"
 #include "PeakMemory.h"
-#include "adventure/LocalAdventure.h"
 #include "core/Failure.h"
-#include "core/SharedState.h"
-#include "mirror/Mirror.h"
-#include "net/HttpClient.h"
 #include "net/ServiceAddress.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -33,24 +30,21 @@ int main(int argc, char** argv) {
     const bool upload = args[1] == "upload";
     setSiteRoot(args[2]);
 
-    CountingForm form;
-    SharedState state;
-    state.AppDir = args[5].endsWith('/') ? args[5] : args[5] + '/';
-    form.account[AccountField::Login] = args[3];
+    CountingFrontEnd form;
     form.password = qEnvironmentVariable("BENCH_PASSWORD");
-    form.prefix = args[4];
+    Session mirror(form, form);
+    SessionState& state = mirror.state();
+    state.AppDir = args[5].endsWith('/') ? args[5] : args[5] + '/';
+    state.account[AccountField::Login] = args[3];
+    state.serverPrefix = args[4];
 
-    LocalAdventure local(form.ports(), state);
-    local.chooseFolder(args[6]);
-    if (form.localName.isEmpty()) {
+    if (mirror.chooseFolder(args[6]).outcome != Outcome::Done) {
         std::fprintf(stderr, "bench-mirror: %s is not an adventure folder\n", qPrintable(args[6]));
         return 1;
     }
-    local.countLocal();
+    mirror.countLocal();
     state.ServerTotal = state.LocalTotal;
 
-    HttpClient http;
-    Mirror mirror(form.ports(), state, http);
     QElapsedTimer clock;
     clock.start();
     try {

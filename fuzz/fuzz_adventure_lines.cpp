@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/TextLines.h"
-#include "mirror/ServerCounts.h"
+#include "transfer/ServerCounts.h"
 
 namespace {
 void check(bool ok) {

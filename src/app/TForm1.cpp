@@ -65,6 +65,7 @@ void TForm1::showCentred() {
 }
 
 void TForm1::FormCreate(const QString& programPath) {
+    SessionState& state = session_.state();
     state.AppDir = appDirOf(programPath);
     state.AppName = appNameOf(programPath);
 

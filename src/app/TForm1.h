@@ -9,9 +9,8 @@
 
 #include "app/Controls.h"
 #include "app/OperationGuard.h"
-#include "core/Indicators.h"
-#include "core/SharedState.h"
-#include "net/HttpClient.h"
+#include "app/WindowFrontEnd.h"
+#include "session/Session.h"
 #include "settings/SettingsFile.h"
 
 class AdventureList;
@@ -38,8 +37,9 @@ struct TForm1Options {
     std::function<void()> quit;                     // empty: QCoreApplication::quit
 };
 
-// The main window: every control, the HTTP client and the shared state. Its handlers run a
-// core operation through the guard; WindowPorts maps the operation's ports onto the controls.
+// The main window: every control and the session (the HTTP client and the shared state). Its
+// handlers run a session verb through the guard; WindowFrontEnd gives the verb the controls'
+// inputs and copies the session's state onto the labels.
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
@@ -89,8 +89,8 @@ class TForm1 : public QWidget {
     bool runGuarded(const std::function<void()>& handler);
 
     Page currentPage() const;
-    SharedState& sharedState() { return state; }
-    HttpClient& http() { return Http; }
+    SessionState& sharedState() { return session_.state(); }
+    HttpClient& http() { return session_.http(); }
     bool dragging() const { return Dragging; }
 
   protected:
@@ -146,8 +146,8 @@ class TForm1 : public QWidget {
 
     TForm1Options options_;
     OperationGuard guard_;
-    HttpClient Http;
-    SharedState state;
+    WindowFrontEnd frontEnd_{*this};
+    Session session_{frontEnd_, frontEnd_};
     std::unique_ptr<PasswordProtector> protector_;
     std::unique_ptr<SettingsFile> settings_;
     bool destroyed_ = false;

@@ -1,12 +1,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "adventure/LocalAdventure.h"
 #include "app/ImageButton.h"
 #include "app/TForm1.h"
-#include "app/WindowPorts.h"
-#include "mirror/Mirror.h"
-#include "service/Account.h"
 
 void TForm1::ImpMouseDown(QPoint at) {
     DragX = at.x();
@@ -61,7 +57,7 @@ void TForm1::btGenMouseUp(ImageButton* button) {
     PaintButtonUp(button, Qt::black);
 }
 
-// Each handler that reaches the service or the disk runs one core operation; the table in
+// Each handler that reaches the service or the disk runs one session verb; the table in
 // docs/DEVELOPING.md lists them.
 void TForm1::Image1Click() {
     showPage(Page::Default);
@@ -76,61 +72,49 @@ void TForm1::btUsrClick() {
 }
 
 void TForm1::btMavClick() {
-    WindowPorts ports(*this);
-    Account(ports.all(), state, Http).openAccount();
+    session_.openAccount();
 }
 
 void TForm1::btLogClick() {
-    WindowPorts ports(*this);
-    Account(ports.all(), state, Http).logIn();
+    session_.logIn();
 }
 
 void TForm1::btVipClick() {
-    WindowPorts ports(*this);
-    Account(ports.all(), state, Http).openVipPage();
+    session_.openVipPage();
 }
 
 void TForm1::btCrcClick() {
-    WindowPorts ports(*this);
-    Account(ports.all(), state, Http).createAccount();
+    session_.createAccount();
 }
 
 void TForm1::btNwaClick() {
-    WindowPorts ports(*this);
-    Account(ports.all(), state, Http).createAdventure();
+    session_.createAdventure();
 }
 
 void TForm1::btEx2Click() {
-    WindowPorts ports(*this);
-    Account(ports.all(), state, Http).openGamePage();
+    session_.openGamePage();
 }
 
 void TForm1::AdventsClick(const QString& item) {
-    WindowPorts ports(*this);
-    LocalAdventure(ports.all(), state).chooseFolder(item);
+    session_.chooseFolder(item);
 }
 
 void TForm1::btIntClick() {
-    WindowPorts ports(*this);
-    LocalAdventure(ports.all(), state).countLocal();
+    session_.countLocal();
 }
 
 void TForm1::btEx1Click() {
-    WindowPorts ports(*this);
-    LocalAdventure(ports.all(), state).startGame();
+    session_.startGame();
 }
 
 void TForm1::AdvsDblClick() {
-    WindowPorts ports(*this);
-    Mirror(ports.all(), state, Http).selectServerAdventure();
+    session_.selectServerAdventure();
 }
 
 void TForm1::btEspClick() {
-    WindowPorts ports(*this);
-    Mirror(ports.all(), state, Http).upload();
+    session_.upload();
 }
 
 void TForm1::btDowClick() {
-    WindowPorts ports(*this);
-    Mirror(ports.all(), state, Http).download();
+    session_.download();
 }

@@ -3,19 +3,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
 #include "cli/PageOpener.h"
-#include "cli/Session.h"
-#include "mirror/ServerCounts.h"
-#include "service/Account.h"
+#include "transfer/ServerCounts.h"
 
 namespace {
 
 // Logs in with the credentials the command line, the environment or the settings give.
-void logIn(Session& session, const CommandContext& context) {
+void logIn(CommandSession& session, const CommandContext& context) {
     const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
 }
@@ -27,7 +26,7 @@ QString option(const CommandContext& context, const char* name) {
 }  // namespace
 
 int runLogin(const CommandContext& context) {
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     logIn(session, context);
     const struct {
         const char* caption;
@@ -38,18 +37,18 @@ int runLogin(const CommandContext& context) {
                 {"CDA", AccountField::Cda},      {"Valid", AccountField::ValidUntil}};
     for (const auto& row : rows) {
         printOut(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.caption),
-                                              shown(session.ports.account.value(row.field))));
+                                              shown(session.state().account.value(row.field))));
     }
-    printOut(QStringLiteral("Adventures: %1").arg(session.ports.adventures.size()));
+    printOut(QStringLiteral("Adventures: %1").arg(session.state().catalogue.size()));
     return kSuccess;
 }
 
 int runList(const CommandContext& context) {
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     logIn(session, context);
     if (context.parser.isSet(QStringLiteral("json"))) {
         QJsonArray adventures;
-        for (const QString& line : session.ports.adventures) {
+        for (const QString& line : session.state().catalogue) {
             const AdventureLine adventure = splitAdventureLine(line);
             adventures.append(QJsonObject{{QStringLiteral("name"), adventure.name},
                                           {QStringLiteral("prefix"), adventure.prefix}});
@@ -59,7 +58,7 @@ int runList(const CommandContext& context) {
                                  .toJson(QJsonDocument::Indented)));
         return kSuccess;
     }
-    for (const QString& line : session.ports.adventures) {
+    for (const QString& line : session.state().catalogue) {
         const AdventureLine adventure = splitAdventureLine(line);
         printOut(QStringLiteral("%1\t%2").arg(shown(adventure.prefix), shown(adventure.name)));
     }
@@ -67,29 +66,32 @@ int runList(const CommandContext& context) {
 }
 
 int runCreate(const CommandContext& context) {
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     logIn(session, context);
-    session.ports.adventureName = context.arguments.at(0);
-    session.ports.adventurePrefix = context.arguments.at(1);
-    session.require(Account(session.ports.all(), session.state, session.http).createAdventure());
-    printOut(session.ports.status);
+    session.frontEnd.inputs[Input::NewAdventureName] = context.arguments.at(0);
+    session.frontEnd.inputs[Input::NewAdventurePrefix] = context.arguments.at(1);
+    const Result created = session.core.createAdventure();
+    session.require(created);
+    printOut(created.message);
     return kSuccess;
 }
 
 int runNewAccount(const CommandContext& context) {
-    Session session(context.velmoraDir, context.quiet);
-    session.ports.newLogin = context.loginOption;
-    session.ports.newEmail = option(context, "email");
-    session.ports.newName = option(context, "name");
-    if (session.ports.newLogin.isEmpty() || session.ports.newEmail.isEmpty() ||
-        session.ports.newName.isEmpty()) {
+    CommandSession session(context.velmoraDir, context.quiet);
+    QHash<Input, QString>& inputs = session.frontEnd.inputs;
+    inputs[Input::NewAccountLogin] = context.loginOption;
+    inputs[Input::NewAccountEmail] = option(context, "email");
+    inputs[Input::NewAccountName] = option(context, "name");
+    if (inputs[Input::NewAccountLogin].isEmpty() || inputs[Input::NewAccountEmail].isEmpty() ||
+        inputs[Input::NewAccountName].isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("Uso: integrador-cli new-account --login LOGIN "
                                                  "--email EMAIL --name \"NOME COMPLETO\"")};
     }
-    session.ports.newPassword = newAccountPassword();
-    session.require(Account(session.ports.all(), session.state, session.http).createAccount());
+    inputs[Input::NewAccountPassword] = newAccountPassword();
+    const Result created = session.core.createAccount();
+    session.require(created);
     // The service's text says whether the account was made; it is shown as it came.
-    printOut(shown(session.ports.status));
+    printOut(shown(created.message));
     return kSuccess;
 }
 
@@ -99,10 +101,10 @@ int runOpenPage(const CommandContext& context) {
         throw CommandStop{kUsage,
                           QStringLiteral("Uso: integrador-cli open-page --adventure PREFIXO")};
     }
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     logIn(session, context);
     session.selectAdventure(prefix);
-    session.ports.onLaunch = openInBrowser;
-    session.require(Account(session.ports.all(), session.state, session.http).openGamePage());
+    session.frontEnd.onLaunch = openInBrowser;
+    session.require(session.core.openGamePage());
     return kSuccess;
 }

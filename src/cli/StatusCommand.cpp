@@ -1,35 +1,25 @@
-// status: the folder and the service adventure side by side.
+// status: the folder and the service adventure side by side, as the compare verb finds them.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
-#include "cli/Session.h"
-#include "core/Failure.h"
-#include "core/Files.h"
-#include "core/TextLines.h"
-#include "mirror/ComparingSink.h"
-#include "mirror/FolderComparison.h"
-#include "mirror/Mirror.h"
-#include "mirror/WireNames.h"
 
 namespace {
 
-struct Warning {
-    QString file;
-    QString reason;
-};
-
-const char* kindKey(EntryKind kind) {
+const char* kindKey(ItemKind kind) {
     switch (kind) {
-        case EntryKind::Script:
+        case ItemKind::Script:
             return "script";
-        case EntryKind::Object:
+        case ItemKind::Object:
             return "object";
-        case EntryKind::Media:
+        case ItemKind::Definitions:
+            return "definitions";
+        case ItemKind::Media:
             break;
     }
     return "media";
@@ -59,29 +49,6 @@ QString whereText(Presence where) {
     return QStringLiteral("nos dois");
 }
 
-// Whether the service's copy differs: texts as the upload sends them (every line break made
-// CR LF), media byte for byte as they arrive. Nothing when the copy could not be read.
-std::optional<bool> differs(Mirror& mirror, const QString& advDir, const FileEntry& entry) {
-    if (entry.kind == EntryKind::Media) {
-        ComparingSink sink(advDir + entry.localFile);
-        if (!sink.open()) {
-            return std::nullopt;
-        }
-        try {
-            mirror.fetchMedia(entry.name, sink);
-        } catch (const Failure&) {
-            return std::nullopt;
-        }
-        return !sink.matches();
-    }
-    const DownloadStage& stage = downloadStages()[entry.kind == EntryKind::Script ? 0 : 1];
-    const std::optional<QByteArray> service = mirror.fetchText(stage, entry.name);
-    if (!service) {
-        return std::nullopt;
-    }
-    return withCrLfBreaks(readWholeFile(advDir + entry.localFile)) != withCrLfBreaks(*service);
-}
-
 const struct {
     FileKind kind;
     const char* key;
@@ -91,16 +58,15 @@ const struct {
                {FileKind::Pictures, "pictures", "Imagens"},
                {FileKind::Sounds, "sounds", "Sons"}};
 
-void printJson(const Session& session, const QList<FileEntry>& entries,
-               const QList<Warning>& warnings) {
+void printJson(const SessionState& state, const Comparison& comparison) {
     QJsonObject local;
     QJsonObject service;
     for (const auto& count : kCounts) {
-        local.insert(QLatin1String(count.key), session.ports.localCounts.value(count.kind));
-        service.insert(QLatin1String(count.key), session.ports.serverCounts.value(count.kind));
+        local.insert(QLatin1String(count.key), state.localCounts.value(count.kind));
+        service.insert(QLatin1String(count.key), state.serverCounts.value(count.kind));
     }
     QJsonArray files;
-    for (const FileEntry& entry : entries) {
+    for (const FileEntry& entry : comparison.entries) {
         QJsonObject file{{QStringLiteral("kind"), QLatin1String(kindKey(entry.kind))},
                          {QStringLiteral("name"), entry.name},
                          {QStringLiteral("where"), QLatin1String(whereKey(entry.where))}};
@@ -113,15 +79,15 @@ void printJson(const Session& session, const QList<FileEntry>& entries,
         files.append(file);
     }
     QJsonArray warned;
-    for (const Warning& warning : warnings) {
+    for (const NameWarning& warning : comparison.warnings) {
         warned.append(QJsonObject{{QStringLiteral("file"), warning.file},
                                   {QStringLiteral("reason"), warning.reason}});
     }
     const QJsonObject root{
         {QStringLiteral("adventure"),
-         QJsonObject{{QStringLiteral("prefix"), session.ports.prefix},
-                     {QStringLiteral("name"), session.ports.serverName}}},
-        {QStringLiteral("folder"), session.ports.localName},
+         QJsonObject{{QStringLiteral("prefix"), state.serverPrefix.value_or(QString())},
+                     {QStringLiteral("name"), state.serverName.value_or(QString())}}},
+        {QStringLiteral("folder"), state.localName.value_or(QString())},
         {QStringLiteral("counts"),
          QJsonObject{{QStringLiteral("local"), local}, {QStringLiteral("service"), service}}},
         {QStringLiteral("files"), files},
@@ -129,21 +95,21 @@ void printJson(const Session& session, const QList<FileEntry>& entries,
     writeRaw(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
 }
 
-void printText(const Session& session, const QList<FileEntry>& entries,
-               const QList<Warning>& warnings) {
+void printText(const SessionState& state, const Comparison& comparison) {
     printOut(QStringLiteral("Pasta: %1  Trevanda: %2 (%3)")
-                 .arg(shown(session.ports.localName), shown(session.ports.serverName),
-                      shown(session.ports.prefix)));
+                 .arg(shown(state.localName.value_or(QString())),
+                      shown(state.serverName.value_or(QString())),
+                      shown(state.serverPrefix.value_or(QString()))));
     printOut(
         QStringLiteral("%1 %2 %3")
             .arg(QString().leftJustified(8), QStringLiteral("pasta"), QStringLiteral("Trevanda")));
     for (const auto& count : kCounts) {
         printOut(QStringLiteral("%1 %2 %3")
                      .arg(QString::fromLatin1(count.caption).leftJustified(8))
-                     .arg(session.ports.localCounts.value(count.kind), 5)
-                     .arg(session.ports.serverCounts.value(count.kind), 8));
+                     .arg(state.localCounts.value(count.kind), 5)
+                     .arg(state.serverCounts.value(count.kind), 8));
     }
-    for (const FileEntry& entry : entries) {
+    for (const FileEntry& entry : comparison.entries) {
         QString line = QStringLiteral("%1 %2 %3")
                            .arg(whereText(entry.where).leftJustified(15),
                                 QString::fromLatin1(kindKey(entry.kind)).leftJustified(7),
@@ -153,7 +119,7 @@ void printText(const Session& session, const QList<FileEntry>& entries,
         }
         printOut(line);
     }
-    for (const Warning& warning : warnings) {
+    for (const NameWarning& warning : comparison.warnings) {
         printOut(QStringLiteral("aviso: %1: %2").arg(shown(warning.file), warning.reason));
     }
 }
@@ -167,42 +133,17 @@ int runStatus(const CommandContext& context) {
         throw CommandStop{kUsage, QStringLiteral("Uso: integrador-cli status --adventure PREFIXO "
                                                  "--folder PASTA [--content] [--json]")};
     }
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(prefix);
     session.chooseFolder(folder);
-
-    const SideLists server{session.report.scripts.mid(1), session.report.objects.mid(1),
-                           session.report.media.mid(1)};
-    QList<FileEntry> entries = compareSides(localSide(session.state.AdvDir), server);
-
-    QList<Warning> warnings;
-    for (const FileEntry& entry : entries) {
-        if (entry.localFile.isEmpty()) {
-            continue;
-        }
-        for (const QString& reason : wireNameProblems(entry.name)) {
-            warnings << Warning{entry.localFile, reason};
-        }
-    }
-
-    if (context.parser.isSet(QStringLiteral("content"))) {
-        Mirror mirror(session.ports.all(), session.state, session.http);
-        // Texts first: the media requests leave the media time-outs behind them.
-        for (EntryKind kind : {EntryKind::Script, EntryKind::Object, EntryKind::Media}) {
-            for (FileEntry& entry : entries) {
-                if (entry.kind == kind && entry.where == Presence::Both) {
-                    entry.differs = differs(mirror, session.state.AdvDir, entry);
-                }
-            }
-        }
-    }
-
+    const Comparison comparison =
+        session.core.compare(context.parser.isSet(QStringLiteral("content")));
     if (context.parser.isSet(QStringLiteral("json"))) {
-        printJson(session, entries, warnings);
+        printJson(session.state(), comparison);
     } else {
-        printText(session, entries, warnings);
+        printText(session.state(), comparison);
     }
     return kSuccess;
 }

@@ -1,20 +1,14 @@
 // upload and download.
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
-#include <memory>
 
-#include "adventure/DefinitionsFile.h"
+#include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
-#include "cli/Session.h"
-#include "mirror/Mirror.h"
-#include "mirror/ParallelFiles.h"
-#include "mirror/ServerCounts.h"
-#include "mirror/TransferStages.h"
+#include "transfer/ParallelFiles.h"
 
 namespace {
 
@@ -53,60 +47,35 @@ int jobsOf(const CommandContext& context) {
     return jobs;
 }
 
-// One file after another on the session's connection, as the window does, unless more are
-// asked for.
-std::unique_ptr<FileRunner> runnerFor(Session& session, int jobs) {
-    if (jobs == 1) {
-        return nullptr;
-    }
-    return std::make_unique<ParallelFiles>(session.http, jobs);
-}
-
 // Logged in, both sides chosen and counted, as the window's user has them before a transfer.
-void prepare(Session& session, const CommandContext& context, const Sides& sides) {
+void prepare(CommandSession& session, const CommandContext& context, const Sides& sides) {
     const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(sides.prefix);
     session.chooseFolder(sides.folder);
 }
 
-// Only the stage lines and the end of a transfer are progress worth a line of their own.
-void showStageLines(Session& session, const QStringList& stageTexts) {
-    session.ports.onStatus = [&session, stageTexts](const QString& text) {
-        if (stageTexts.contains(text)) {
-            session.report.stage(text);
-        }
-    };
-}
-
-const char* kindName(StageKind kind, const char* extension) {
+const char* kindName(ItemKind kind) {
     switch (kind) {
-        case StageKind::Text:
-            return qstrcmp(extension, "scp") == 0 ? "script" : "objeto";
-        case StageKind::Definitions:
+        case ItemKind::Script:
+            return "script";
+        case ItemKind::Object:
+            return "objeto";
+        case ItemKind::Definitions:
             return "definições";
-        case StageKind::Media:
+        case ItemKind::Media:
             break;
     }
     return "mídia";
 }
 
-struct PlannedFile {
-    const UploadStage* stage;
-    QString file;
-    qint64 bytes;
-};
-
-QList<PlannedFile> uploadPlan(const SharedState& state, const Mirror::FileChoice& wanted) {
-    QList<PlannedFile> plan;
-    for (const UploadStage& stage : uploadStages()) {
-        for (const QString& file : stageFiles(stage, state.AdvDir, state.AdvName)) {
-            if (!wanted || wanted(file)) {
-                plan << PlannedFile{&stage, file, QFileInfo(state.AdvDir + file).size()};
-            }
-        }
+// A transfer that ran to its end shows its last status line, as a stage's is shown.
+void finish(CommandSession& session, const Transfer& transfer) {
+    if (transfer.outcome == Outcome::Done) {
+        session.report.stage(transfer.message);
     }
-    return plan;
+    session.report.end();
+    session.require(transfer);
 }
 
 }  // namespace
@@ -119,15 +88,15 @@ int runUpload(const CommandContext& context) {
         throw CommandStop{kUsage, only ? QStringLiteral("--only precisa de pelo menos um ARQUIVO.")
                                        : QStringLiteral("Os ARQUIVOs vão com --only.")};
     }
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     prepare(session, context, sides);
 
-    Mirror::FileChoice wanted;
+    Session::FileChoice wanted;
     if (only) {
         const QSet<QString> named(context.arguments.begin(), context.arguments.end());
         wanted = [named](const QString& file) { return named.contains(file); };
     }
-    const QList<PlannedFile> plan = uploadPlan(session.state, wanted);
+    const QList<PlannedFile> plan = session.core.uploadPlan(wanted);
     if (only) {
         QSet<QString> missing(context.arguments.begin(), context.arguments.end());
         for (const PlannedFile& planned : plan) {
@@ -145,37 +114,32 @@ int runUpload(const CommandContext& context) {
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : plan) {
-            printOut(
-                QStringLiteral("enviaria %1 %2 (%3 bytes)")
-                    .arg(QString::fromUtf8(kindName(planned.stage->kind, planned.stage->extension)),
-                         shown(planned.file))
-                    .arg(planned.bytes));
+            printOut(QStringLiteral("enviaria %1 %2 (%3 bytes)")
+                         .arg(QString::fromUtf8(kindName(planned.kind)), shown(planned.file))
+                         .arg(planned.bytes));
         }
         return kSuccess;
     }
 
-    QStringList stageTexts{QStringLiteral("Upload completo.")};
     qint64 bytes = 0;
-    for (const UploadStage& stage : uploadStages()) {
-        stageTexts << QString::fromUtf8(stage.status);
-    }
     for (const PlannedFile& planned : plan) {
         bytes += planned.bytes;
     }
-    showStageLines(session, stageTexts);
     session.report.begin(int(plan.size()), bytes);
-    const std::unique_ptr<FileRunner> runner = runnerFor(session, jobs);
-    Mirror(session.ports.all(), session.state, session.http, &session.report, runner.get())
-        .upload(wanted);
-    session.report.end();
+    session.core.setJobs(jobs);
+    const Transfer transfer = session.core.upload(wanted);
+    finish(session, transfer);
 
-    if (!session.report.refused.isEmpty()) {
-        for (const auto& [file, reply] : session.report.refused) {
-            printErr(QStringLiteral("%1: %2").arg(shown(file), shown(reply)));
+    int refused = 0;
+    for (const FileEvent& file : transfer.files) {
+        if (!file.accepted) {
+            printErr(QStringLiteral("%1: %2").arg(shown(file.file), shown(file.reply)));
+            ++refused;
         }
-        throw CommandStop{
-            kRefused,
-            QStringLiteral("O Trevanda recusou %1 arquivo(s).").arg(session.report.refused.size())};
+    }
+    if (refused > 0) {
+        throw CommandStop{kRefused,
+                          QStringLiteral("O Trevanda recusou %1 arquivo(s).").arg(refused)};
     }
     return kSuccess;
 }
@@ -186,50 +150,35 @@ int runDownload(const CommandContext& context) {
     if (!context.arguments.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
-    Session session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet);
     prepare(session, context, sides);
-    const std::unique_ptr<FileRunner> runner = runnerFor(session, jobs);
-    Mirror mirror(session.ports.all(), session.state, session.http, &session.report, runner.get());
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
-        for (const DownloadStage& stage : downloadStages()) {
-            QStringList files;
-            if (stage.kind == StageKind::Definitions) {
-                files << QFileInfo(definitionsPath(session.state.AdvDir, session.state.AdvName))
-                             .fileName();
-            }
-            for (const QString& name : mirror.serverNames(stage)) {
-                files << (stage.kind == StageKind::Text
-                              ? name + QLatin1Char('.') + QLatin1String(stage.extension)
-                              : name);
-            }
-            for (const QString& file : files) {
-                const bool replaces = QFileInfo::exists(session.state.AdvDir + file);
-                printOut(
-                    QStringLiteral("gravaria %1%2")
-                        .arg(shown(file), replaces ? QStringLiteral(" (substitui)") : QString()));
-            }
+        for (const PlannedFile& planned : session.core.downloadPlan()) {
+            printOut(QStringLiteral("gravaria %1%2")
+                         .arg(shown(planned.file),
+                              planned.replaces ? QStringLiteral(" (substitui)") : QString()));
         }
         return kSuccess;
     }
 
-    QStringList stageTexts{QStringLiteral("Download completo.")};
-    for (const DownloadStage& stage : downloadStages()) {
-        stageTexts << QString::fromUtf8(stage.status);
-    }
-    showStageLines(session, stageTexts);
-    session.report.begin(std::max(session.state.ServerTotal + 1, 1), -1);
-    mirror.download();
-    session.report.end();
+    session.report.begin(std::max(session.state().ServerTotal + 1, 1), -1);
+    session.core.setJobs(jobs);
+    const Transfer transfer = session.core.download();
+    finish(session, transfer);
 
-    const QStringList& missed = session.report.notWritten;
-    if (!missed.isEmpty()) {
-        const bool mediaFailed = std::any_of(missed.begin(), missed.end(), hasMediaExtension);
-        for (const QString& file : missed) {
-            printErr(QStringLiteral("%1: não baixado").arg(shown(file)));
+    int missed = 0;
+    bool mediaFailed = false;
+    for (const FileEvent& file : transfer.files) {
+        if (!file.accepted) {
+            printErr(QStringLiteral("%1: não baixado").arg(shown(file.file)));
+            mediaFailed = mediaFailed || file.kind == ItemKind::Media;
+            ++missed;
         }
+    }
+    if (missed > 0) {
         throw CommandStop{mediaFailed ? kUnreachable : kRefused,
-                          QStringLiteral("%1 arquivo(s) não baixado(s).").arg(missed.size())};
+                          QStringLiteral("%1 arquivo(s) não baixado(s).").arg(missed)};
     }
     return kSuccess;
 }

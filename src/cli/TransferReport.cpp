@@ -5,7 +5,6 @@
 
 #include "cli/Console.h"
 #include "core/TextLines.h"
-#include "mirror/ServerCounts.h"
 
 namespace {
 
@@ -43,40 +42,18 @@ void TransferReport::end() {
     }
 }
 
-void TransferReport::listed(ServerList list, const QStringList& lines) {
-    switch (list) {
-        case ServerList::Scripts:
-            scripts = lines;
-            break;
-        case ServerList::Objects:
-            objects = lines;
-            break;
-        case ServerList::Media:
-            media = lines;
-            break;
-    }
-}
-
-void TransferReport::fileStarted(const QString& file) {
-    current_ = file;
+void TransferReport::fileStarted(const FileEvent& file) {
+    current_ = file.file;
     draw();
 }
 
-void TransferReport::fileFinished(const QString& file, qint64 bytes, bool accepted,
-                                  const QString& reply) {
+void TransferReport::fileFinished(const FileEvent& file) {
     ++filesDone_;
-    bytesDone_ += bytes;
-    if (!accepted) {
-        if (reply.isEmpty()) {
-            notWritten << file;
-        } else {
-            refused << std::make_pair(file, reply);
-        }
-    }
+    bytesDone_ += file.bytes;
     // The service's answer to a media file is never examined, so it is always shown.
-    if (accepted && !reply.isEmpty() && hasMediaExtension(file)) {
+    if (file.accepted && !file.reply.isEmpty() && file.kind == ItemKind::Media) {
         clearLine();
-        printOut(QStringLiteral("%1: %2").arg(shown(file), shown(trimControl(reply))));
+        printOut(QStringLiteral("%1: %2").arg(shown(file.file), shown(trimControl(file.reply))));
     }
     if (quiet_) {
         return;

@@ -1,18 +1,14 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <utility>
 
-#include "mirror/TransferObserver.h"
+#include "session/FrontEnd.h"
 
-// Follows a selection or a transfer for the terminal: on a terminal one progress line
-// redrawn in place (file n of N, bytes, rate, the current file, time left), else a plain line
-// per file; nothing with --quiet. Keeps the service's lists, the refusals and the files not
-// written, and prints the service's answer to each media file.
-class TransferReport : public TransferObserver {
+// Follows a transfer for the terminal: on a terminal one progress line redrawn in place (file
+// n of N, bytes, rate, the current file, time left), else a plain line per file; nothing with
+// --quiet. Prints the service's answer to each media file sent.
+class TransferReport {
   public:
     TransferReport(bool quiet, bool terminal) : quiet_(quiet), terminal_(terminal) {}
 
@@ -23,16 +19,8 @@ class TransferReport : public TransferObserver {
     // Ends the progress line.
     void end();
 
-    void listed(ServerList list, const QStringList& lines) override;
-    void fileStarted(const QString& file) override;
-    void fileFinished(const QString& file, qint64 bytes, bool accepted,
-                      const QString& reply) override;
-
-    QStringList scripts;
-    QStringList objects;
-    QStringList media;
-    QList<std::pair<QString, QString>> refused;  // file and the service's text
-    QStringList notWritten;
+    void fileStarted(const FileEvent& file);
+    void fileFinished(const FileEvent& file);
 
   private:
     void draw();

@@ -219,22 +219,27 @@ QList<ScriptedServer::Request> TestCliJobs::runRecorded(const QStringList& argum
 
 void TestCliJobs::sameRequestsAsOneAtATime_data() {
     QTest::addColumn<QString>("command");
-    QTest::newRow("upload") << "upload";
-    QTest::newRow("download") << "download";
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("upload") << "upload" << kJobs;
+    QTest::newRow("download") << "download" << kJobs;
+    // The most the help offers.
+    QTest::newRow("upload, 16 at once") << "upload" << 16;
+    QTest::newRow("download, 16 at once") << "download" << 16;
 }
 
 void TestCliJobs::sameRequestsAsOneAtATime() {
     QFETCH(QString, command);
+    QFETCH(int, parallel);
     const bool upload = command == QLatin1String("upload");
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Um"));
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Quatro"));
 
     QList<QByteArray> requests[2];
     CliRun runs[2];
-    const int jobs[2] = {1, kJobs};
+    const int jobs[2] = {1, parallel};
     const QString folders[2] = {upload ? "Jogo" : "Um", upload ? "Jogo" : "Quatro"};
     for (int i = 0; i < 2; ++i) {
-        server_->setGate(jobs[i] == 1 ? ScriptedServer::Gate() : batches);
+        server_->setGate(jobs[i] == kJobs ? batches : ScriptedServer::Gate());
         for (const auto& request :
              runRecorded(transferCommand(command, folders[i], jobs[i]), runs[i])) {
             QVERIFY2(!request.heldTooLong, request.bytes.left(80).constData());

@@ -5,12 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/SharedState.h"
-#include "mirror/Mirror.h"
-#include "net/HttpClient.h"
+#include "session/Session.h"
 #include "support/AdventureFolders.h"
 #include "support/CliProcess.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/RequestBytes.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
@@ -26,12 +24,13 @@ const QByteArray kPicture(kPictureBytes, sizeof kPictureBytes - 1);
 // The login, the list and the three lists of the chosen adventure: what a command asks
 // before it transfers anything.
 constexpr int kPrelude = 5;
-void enqueuePrelude(ScriptedServer& server) {
+// `listStart` is the first line of the adventure's three lists, never examined.
+void enqueuePrelude(ScriptedServer& server, const QByteArray& listStart = "Ok") {
     server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
     server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
-    server.enqueue(Reply::ok("Ok\r\na"));
-    server.enqueue(Reply::ok("Ok\r\nb"));
-    server.enqueue(Reply::ok("Ok\r\nc.png"));
+    server.enqueue(Reply::ok(listStart + "\r\na"));
+    server.enqueue(Reply::ok(listStart + "\r\nb"));
+    server.enqueue(Reply::ok(listStart + "\r\nc.png"));
 }
 
 QList<QByteArray> requestsFrom(const ScriptedServer& server, qsizetype first, qsizetype count) {
@@ -59,19 +58,20 @@ class TestCliTransfer : public QObject {
     void dryRunSendsNoPostAndWritesNoFile();
     void onlySendsJustThoseFiles();
     void onlyRefusesAFileTheUploadWouldNotSend();
+    void listReplies_data();
+    void listReplies();
 
   private:
-    // The window's operation on the same service, with the same inputs as the command.
-    Mirror windowMirror(const QString& folder);
+    // The window's session on the same service, with the same inputs as the command.
+    Session& windowMirror(const QString& folder);
     QString folder(const QString& name) const { return velmora_->path() + '/' + name + '/'; }
 
     std::unique_ptr<ScopedProcessSettings> settings_;
     std::unique_ptr<ScriptedServer> server_;
     std::unique_ptr<QTemporaryDir> velmora_;
     std::unique_ptr<CliProcess> cli_;
-    FakeFrontEnd form_;
-    SharedState state_;
-    std::unique_ptr<HttpClient> http_;
+    RecordingFrontEnd form_;
+    std::unique_ptr<Session> window_;
 };
 
 void TestCliTransfer::init() {
@@ -82,7 +82,6 @@ void TestCliTransfer::init() {
     cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
     cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
     cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
-    http_ = std::make_unique<HttpClient>();
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
     QVERIFY(writeFile(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
     QVERIFY(writeFile(folder("Jogo") + "a.scp", "linha 1\nlinha 2\n"));
@@ -91,26 +90,28 @@ void TestCliTransfer::init() {
 }
 
 void TestCliTransfer::cleanup() {
-    http_.reset();
+    window_.reset();
     cli_.reset();
     server_.reset();
     velmora_.reset();
     settings_.reset();
 }
 
-Mirror TestCliTransfer::windowMirror(const QString& name) {
-    form_ = FakeFrontEnd();
-    form_.account[AccountField::Login] = "ana";
-    form_.password = "pw";
-    form_.prefix = "cast";
-    form_.localName = name;
-    state_ = SharedState();
-    state_.AppDir = velmora_->path() + '/';
-    state_.AdvName = name;
-    state_.AdvDir = folder(name);
-    state_.LocalTotal = 3;
-    state_.ServerTotal = 3;
-    return Mirror(form_.ports(), state_, *http_);
+Session& TestCliTransfer::windowMirror(const QString& name) {
+    window_.reset();
+    form_ = RecordingFrontEnd();
+    window_ = std::make_unique<Session>(form_, form_);
+    SessionState& state = window_->state();
+    state.account[AccountField::Login] = "ana";
+    form_.inputs[Input::Password] = "pw";
+    state.serverPrefix = "cast";
+    state.localName = name;
+    state.AppDir = velmora_->path() + '/';
+    state.AdvName = name;
+    state.AdvDir = folder(name);
+    state.LocalTotal = 3;
+    state.ServerTotal = 3;
+    return *window_;
 }
 
 void TestCliTransfer::uploadSendsWhatTheWindowSends() {
@@ -222,24 +223,33 @@ void TestCliTransfer::refusedScriptEndsItsStageOnly() {
 
 void TestCliTransfer::dryRunSendsNoPostAndWritesNoFile_data() {
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("scripts");  // the service's script list
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("upload") << "upload"
+    const QByteArray scripts = "Ok\r\na\r\nnovo\r\n../fora";
+    QTest::newRow("upload") << "upload" << scripts
                             << QStringList{"enviaria script a.scp (16 bytes)",
                                            "enviaria objeto b.obj (8 bytes)",
                                            "enviaria definições Jogo.ini (17 bytes)",
                                            "enviaria mídia c.png (19 bytes)"};
-    QTest::newRow("download") << "download"
+    QTest::newRow("download") << "download" << scripts
                               << QStringList{"gravaria a.scp (substitui)", "gravaria novo.scp",
                                              "gravaria b.obj (substitui)",
                                              "gravaria Jogo.ini (substitui)",
                                              "gravaria c.png (substitui)"};
+    // The download writes over the folder's own file whatever its letter case.
+    QTest::newRow("download, other letter case")
+        << "download" << QByteArray("Ok\r\nA\r\nNOVO")
+        << QStringList{"gravaria A.scp (substitui)", "gravaria NOVO.scp",
+                       "gravaria b.obj (substitui)", "gravaria Jogo.ini (substitui)",
+                       "gravaria c.png (substitui)"};
 }
 
 void TestCliTransfer::dryRunSendsNoPostAndWritesNoFile() {
     QFETCH(QString, command);
+    QFETCH(QByteArray, scripts);
     QFETCH(QStringList, lines);
     enqueuePrelude(*server_);
-    server_->enqueue(Reply::ok("Ok\r\na\r\nnovo\r\n../fora"));
+    server_->enqueue(Reply::ok(scripts));
     server_->enqueue(Reply::ok("Ok\r\nb"));
     server_->enqueue(Reply::ok("Ok\r\nc.png\r\nleia.txt"));
     const QStringList before = filesIn(folder("Jogo"));
@@ -288,6 +298,76 @@ void TestCliTransfer::onlyRefusesAFileTheUploadWouldNotSend() {
             QVERIFY(request.bytes.startsWith("GET "));
         }
         enqueuePrelude(*server_);
+    }
+}
+
+// The window never examines a list's first line, and neither does the command; a list that
+// could not be fetched at all ends it as unreachable.
+void TestCliTransfer::listReplies_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("listStart");
+    QTest::addColumn<QList<QByteArray>>("after");  // the replies after the prelude
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");  // on stdout when it succeeds, else on stderr
+    const QStringList sides{"--adventure", "cast", "--folder", "Jogo"};
+    QTest::newRow("status") << (QStringList{"status"} + sides) << QByteArray("Lista")
+                            << QList<QByteArray>{} << 0 << "nos dois        script  a.scp";
+    QTest::newRow("upload") << (QStringList{"upload"} + sides) << QByteArray("Lista:")
+                            << QList<QByteArray>{"Ok", "Ok", "Ok", "Recebido"} << 0
+                            << "c.png: Recebido";
+    QTest::newRow("download") << (QStringList{"download"} + sides) << QByteArray("")
+                              << QList<QByteArray>{"Itens\r\na",   "Ok\r\nnovo a", "Itens\r\nb",
+                                                   "Ok\r\nnovo b", "Ok\r\n[jogo]", "Itens\r\nc.png",
+                                                   "PNG novo"}
+                              << 0 << "";
+    QTest::newRow("open-page") << QStringList{"open-page", "--adventure", "cast"}
+                               << QByteArray("Erro?") << QList<QByteArray>{} << 0
+                               << "html/vastrema/velmora.php?Idx=42&Pfx=cast";
+    QTest::newRow("scripts list not fetched") << (QStringList{"status"} + sides) << QByteArray("-")
+                                              << QList<QByteArray>{} << 3 << "integrador-cli: ";
+    QTest::newRow("file list not fetched") << (QStringList{"status"} + sides) << QByteArray("-")
+                                           << QList<QByteArray>{} << 3 << "Tente novamente!";
+}
+
+void TestCliTransfer::listReplies() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, listStart);
+    QFETCH(QList<QByteArray>, after);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    // open-page's opener does nothing here.
+    const QString bin = velmora_->filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n"));
+    QVERIFY(
+        QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    cli_->setEnv(QStringLiteral("PATH"), bin + ":/usr/bin:/bin");
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    if (row.endsWith(QLatin1String("not fetched"))) {
+        server_->enqueue(
+            Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
+        server_->enqueue(Reply::ok("Ok\r\nJogo|cast"));
+        if (row.startsWith(QLatin1String("scripts"))) {
+            server_->enqueue(Reply::raw("garbage\r\n\r\n").closing());
+        } else {
+            server_->enqueue(Reply::ok("Ok\r\na"));
+            server_->enqueue(Reply::ok("Ok\r\nb"));
+            server_->enqueue(Reply::raw("garbage\r\n\r\n").closing());
+        }
+    } else {
+        enqueuePrelude(*server_, listStart);
+        for (const QByteArray& reply : after) {
+            server_->enqueue(Reply::ok(reply));
+        }
+    }
+    const CliRun run = cli_->run(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? run.outText() : run.errText()).contains(says),
+             qPrintable(run.outText() + run.errText()));
+    if (arguments.first() == QLatin1String("download")) {
+        QCOMPARE(readFile(folder("Jogo") + "a.scp"), QByteArray("novo a"));
+        QCOMPARE(readFile(folder("Jogo") + "c.png"), QByteArray("PNG novo"));
     }
 }
 

@@ -2,15 +2,12 @@
 #include <QFile>
 #include <QTest>
 
-#include "adventure/LocalAdventure.h"
 #include "core/Files.h"
-#include "core/SharedState.h"
 #include "core/TextLines.h"
-#include "mirror/Mirror.h"
-#include "net/HttpClient.h"
-#include "service/Account.h"
+#include "local/ListFiles.h"
+#include "session/Session.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
@@ -23,8 +20,7 @@ class TestMirrorRoundTrip : public QObject {
     void roundTrip();
 
   private:
-    void logIn(FakeFrontEnd& form, SharedState& state, HttpClient& http);
-    static int selectAdventure(FakeFrontEnd& form, const QString& line);
+    void logIn(RecordingFrontEnd& form, Session& session);
 
     StandIn server_;
     QTemporaryDir appDir_;
@@ -38,16 +34,11 @@ void TestMirrorRoundTrip::initTestCase() {
     settings_.setSiteRoot(server_.siteRoot());
 }
 
-void TestMirrorRoundTrip::logIn(FakeFrontEnd& form, SharedState& state, HttpClient& http) {
-    form.login = "ana";
-    form.password = "s3gredo";
-    Account(form.ports(), state, http).logIn();
+void TestMirrorRoundTrip::logIn(RecordingFrontEnd& form, Session& session) {
+    form.inputs[Input::Login] = "ana";
+    form.inputs[Input::Password] = "s3gredo";
+    session.logIn();
     QCOMPARE(form.status, QStringLiteral("Seus dados e seus adventures integrados!"));
-}
-
-int TestMirrorRoundTrip::selectAdventure(FakeFrontEnd& form, const QString& line) {
-    form.selectedRow = int(form.adventures.indexOf(line));
-    return form.selectedRow;
 }
 
 void TestMirrorRoundTrip::roundTrip_data() {
@@ -77,41 +68,40 @@ void TestMirrorRoundTrip::roundTrip() {
     QVERIFY(makeEmptyAdventure(appDir_.path(), copy));
     QVERIFY2(server_.addAdventure(prefix, source, "ana"), qPrintable(server_.error()));
 
-    FakeFrontEnd form;
-    SharedState state;
+    RecordingFrontEnd form;
+    Session session(form, form);
+    SessionState& state = session.state();
     state.AppDir = appDir;
-    HttpClient http;
-    logIn(form, state, http);
+    logIn(form, session);
     const QString line = source + QLatin1Char('|') + prefix;
-    QVERIFY2(selectAdventure(form, line) >= 0, qPrintable(form.adventures.join(", ")));
+    QVERIFY2(state.catalogue.contains(line), qPrintable(state.catalogue.join(", ")));
+    form.picked = line;
 
-    LocalAdventure local(form.ports(), state);
-    local.chooseFolder(source);
-    QCOMPARE(form.localName, source);
-    local.countLocal();
+    session.chooseFolder(source);
+    QCOMPARE(state.localName, std::optional<QString>(source));
+    session.countLocal();
     const qint32 localTotal = state.LocalTotal;
     QVERIFY(localTotal > 0);
 
-    Mirror mirror(form.ports(), state, http);
-    mirror.selectServerAdventure();
-    QCOMPARE(form.prefix, prefix);
+    session.selectServerAdventure();
+    QCOMPARE(state.serverPrefix, std::optional<QString>(prefix));
     QCOMPARE(state.ServerTotal, 0);
-    mirror.upload();
+    session.upload();
     QCOMPARE(form.status, QStringLiteral("Upload completo."));
     QCOMPARE(form.gaugeSteps, localTotal + 1);
 
     // The service now holds what the folder holds.
-    mirror.selectServerAdventure();
+    session.selectServerAdventure();
     QCOMPARE(state.ServerTotal, localTotal);
     for (FileKind kind :
          {FileKind::Scripts, FileKind::Objects, FileKind::Pictures, FileKind::Sounds}) {
-        QCOMPARE(form.serverCounts[kind], form.localCounts[kind]);
+        QCOMPARE(state.serverCounts.value(kind), state.localCounts.value(kind));
     }
 
-    local.chooseFolder(copy);
-    QCOMPARE(form.localName, copy);
+    session.chooseFolder(copy);
+    QCOMPARE(state.localName, std::optional<QString>(copy));
     form.gaugeSteps = 0;
-    mirror.download();
+    session.download();
     QCOMPARE(form.status, QStringLiteral("Download completo."));
     QCOMPARE(form.gaugeSteps, localTotal + 1);
 

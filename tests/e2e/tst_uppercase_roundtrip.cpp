@@ -5,14 +5,11 @@
 #include <QFile>
 #include <QTest>
 
-#include "adventure/LocalAdventure.h"
 #include "core/Files.h"
-#include "core/SharedState.h"
-#include "mirror/Mirror.h"
-#include "net/HttpClient.h"
-#include "service/Account.h"
+#include "local/ListFiles.h"
+#include "session/Session.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
@@ -61,37 +58,36 @@ void TestUpperCaseRoundTrip::sameFolderBack() {
         QCOMPARE(file.write(it.value()), it.value().size());
     }
 
-    FakeFrontEnd form;
-    SharedState state;
+    RecordingFrontEnd form;
+    Session session(form, form);
+    SessionState& state = session.state();
     state.AppDir = appDir_.path() + QLatin1Char('/');
-    HttpClient http;
-    form.login = "ana";
-    form.password = "s3gredo";
-    Account(form.ports(), state, http).logIn();
+    form.inputs[Input::Login] = "ana";
+    form.inputs[Input::Password] = "s3gredo";
+    session.logIn();
     QCOMPARE(form.status, QStringLiteral("Seus dados e seus adventures integrados!"));
-    form.selectedRow = int(form.adventures.indexOf(QStringLiteral("CASTELO|cast")));
-    QVERIFY2(form.selectedRow >= 0, qPrintable(form.adventures.join(", ")));
+    QVERIFY2(state.catalogue.contains(QStringLiteral("CASTELO|cast")),
+             qPrintable(state.catalogue.join(", ")));
+    form.picked = QStringLiteral("CASTELO|cast");
 
-    LocalAdventure local(form.ports(), state);
-    local.chooseFolder(QStringLiteral("CASTELO"));
-    QCOMPARE(form.localName, QStringLiteral("CASTELO"));
-    local.countLocal();
-    const QHash<FileKind, QString> counts = form.localCounts;
-    QCOMPARE(counts[FileKind::Scripts], QStringLiteral("2"));
-    QCOMPARE(counts[FileKind::Objects], QStringLiteral("1"));
-    QCOMPARE(counts[FileKind::Pictures], QStringLiteral("2"));
-    QCOMPARE(counts[FileKind::Sounds], QStringLiteral("1"));
+    session.chooseFolder(QStringLiteral("CASTELO"));
+    QCOMPARE(state.localName, std::optional<QString>(QStringLiteral("CASTELO")));
+    session.countLocal();
+    const QHash<FileKind, int> counts = state.localCounts;
+    QCOMPARE(counts[FileKind::Scripts], 2);
+    QCOMPARE(counts[FileKind::Objects], 1);
+    QCOMPARE(counts[FileKind::Pictures], 2);
+    QCOMPARE(counts[FileKind::Sounds], 1);
 
-    Mirror mirror(form.ports(), state, http);
-    mirror.selectServerAdventure();
-    mirror.upload();
+    session.selectServerAdventure();
+    session.upload();
     QCOMPARE(form.status, QStringLiteral("Upload completo."));
     // Media marks count only in lower case, so the service side counts the texts alone.
-    mirror.selectServerAdventure();
+    session.selectServerAdventure();
     QCOMPARE(state.ServerTotal, 3);
 
     form.gaugeSteps = 0;
-    mirror.download();
+    session.download();
     QCOMPARE(form.status, QStringLiteral("Download completo."));
     QCOMPARE(form.gaugeSteps, state.LocalTotal + 1);
 
@@ -100,8 +96,8 @@ void TestUpperCaseRoundTrip::sameFolderBack() {
     for (auto it = kFiles.begin(); it != kFiles.end(); ++it) {
         QCOMPARE(readWholeFile(folder + it.key()), it.value());
     }
-    local.countLocal();
-    QCOMPARE(form.localCounts, counts);
+    session.countLocal();
+    QCOMPARE(state.localCounts, counts);
 }
 
 QTEST_GUILESS_MAIN(TestUpperCaseRoundTrip)

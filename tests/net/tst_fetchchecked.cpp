@@ -6,7 +6,7 @@
 #include "net/FetchChecked.h"
 #include "net/HttpClient.h"
 #include "net/ServiceAddress.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
@@ -32,7 +32,7 @@ void TestFetchChecked::noConnection() {
     server.enqueue(Reply::ok("Ok"));
     ScopedProcessSettings settings;
     settings.setConnected(false);
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     HttpClient http;
     QCOMPARE(FetchChecked(http, form, server.root() + "velmora/zanpo/velLog.php"),
              QStringLiteral("Sem conexão!!!"));
@@ -67,7 +67,7 @@ void TestFetchChecked::reply() {
     server.enqueue(reply);
     ScopedProcessSettings settings;
     settings.setConnected(true);
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     HttpClient http;
     QTEST(FetchChecked(http, form, server.root() + "velmora/zanpo/velList.php?Login=a"), "result");
     QCOMPARE(form.lamps, QList<Lamp>({Lamp::Lime, Lamp::Maroon}));
@@ -79,7 +79,7 @@ void TestFetchChecked::eventsRunBeforeTheRequest() {
     server.enqueue(Reply::ok("Ok"));
     ScopedProcessSettings settings;
     settings.setConnected(true);
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     int requestsSeenByEvents = -1;
     Lamp lampSeenByEvents = Lamp::Red;
     form.onProcessEvents = [&] {
@@ -130,7 +130,7 @@ void TestFetchChecked::ipv6SiteRootConnects() {
     QVERIFY(server->root().startsWith(QStringLiteral("http://[::1]:")));
     ScopedProcessSettings settings;
     settings.setSiteRoot(server->root());
-    FakeFrontEnd form;
+    RecordingFrontEnd form;
     HttpClient http;
     QCOMPARE(FetchChecked(http, form, ServiceRoot() + QStringLiteral("velLog.php?Login=a")),
              QStringLiteral("Ok"));

@@ -112,7 +112,7 @@ void TestDiskFaults::unwritableTarget() {
     enqueueDownload(f.server);
     QString failure;
     try {
-        f.mirror.download();
+        f.session.download();
     } catch (const Failure& e) {
         failure = e.text();
     }
@@ -218,7 +218,7 @@ void TestDiskFaults::failureText() {
     f.server.enqueue(Reply::ok("Ok\r\nconteúdo"));
     QString failure;
     try {
-        f.mirror.download();
+        f.session.download();
     } catch (const Failure& e) {
         failure = e.text();
     }
@@ -250,7 +250,7 @@ void TestDiskFaults::plantedLinkReplaced() {
     QVERIFY(QFile::link(program, f.advDir() + name));
 
     enqueueDownload(f.server);
-    f.mirror.download();
+    f.session.download();
     QCOMPARE(f.form.status, QStringLiteral("Download completo."));
 
     const QByteArray path = QFile::encodeName(f.advDir() + name);

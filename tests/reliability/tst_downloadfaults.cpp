@@ -96,7 +96,7 @@ void TestDownloadFaults::textStageFault() {
 
     QString failure;
     try {
-        f.mirror.download();
+        f.session.download();
     } catch (const Failure& e) {
         failure = e.text();
     }
@@ -126,7 +126,7 @@ void TestDownloadFaults::textStageFault() {
 
     // The same client and window go on: a next download completes.
     enqueueGoodDownload(f.server);
-    f.mirror.download();
+    f.session.download();
     QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(f.read("sala.scp"), QByteArray("sala nova"));
     QCOMPARE(f.read("Jogo.ini"), QByteArray("[novo]"));
@@ -160,7 +160,7 @@ void TestDownloadFaults::mediaFault() {
 
     QElapsedTimer clock;
     clock.start();
-    f.mirror.download();
+    f.session.download();
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(f.form.status, QStringLiteral("Download completo."));
@@ -175,7 +175,7 @@ void TestDownloadFaults::mediaFault() {
     }
 
     enqueueGoodDownload(f.server);
-    f.mirror.download();
+    f.session.download();
     QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(f.read("foto.png"), pictureBytes(1));
 }

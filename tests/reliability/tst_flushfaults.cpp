@@ -100,12 +100,12 @@ void TestFlushFaults::download() {
     FormFixture fixture;
     TForm1& form = *fixture.form;
     QVERIFY(makeEmptyAdventure(fixture.dir.path(), "Jogo"));
-    SharedState& state = form.sharedState();
+    SessionState& state = form.sharedState();
     state.AdvName = "Jogo";
     state.AdvDir = fixture.dir.path() + "/Jogo/";
-    form.setText(Ctl::lbNog, "Jogo");
-    form.setText(Ctl::lbPfx, "cast");
-    form.setText(Ctl::lbLog, "ana");
+    state.localName = "Jogo";
+    state.serverPrefix = "cast";
+    state.account[AccountField::Login] = "ana";
     form.setText(Ctl::XSen, "pw");
     server.enqueue(Reply::ok("Ok\r\nsala"));
     server.enqueue(Reply::ok("Ok\r\nsala inteira"));

@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "core/Failure.h"
-#include "core/SharedState.h"
 #include "core/TextLines.h"
-#include "mirror/Mirror.h"
 #include "net/HttpClient.h"
 #include "net/ServiceAddress.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
@@ -72,15 +72,16 @@ void TestStandInCrash::killedMidUpload() {
     }
     settings.setSiteRoot(server.siteRoot());
 
-    FakeFrontEnd form;
-    SharedState state;
+    RecordingFrontEnd form;
+    Session session(form, form);
+    SessionState& state = session.state();
     state.AppDir = appDir.path() + '/';
     state.AdvDir = advDir;
     state.AdvName = "Queda";
-    form.account[AccountField::Login] = kLogin;
-    form.password = kPassword;
-    form.prefix = kPrefix;
-    form.localName = "Queda";
+    state.account[AccountField::Login] = kLogin;
+    form.inputs[Input::Password] = kPassword;
+    state.serverPrefix = kPrefix;
+    state.localName = "Queda";
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -97,11 +98,9 @@ void TestStandInCrash::killedMidUpload() {
         changed.notify_all();
     };
     std::thread uploader([&] {
-        HttpClient http;
-        Mirror mirror(form.ports(), state, http);
         QString text;
         try {
-            mirror.upload();
+            session.upload();
         } catch (const Failure& e) {
             text = e.text();
         }
@@ -147,9 +146,11 @@ void TestStandInCrash::killedMidUpload() {
     }
 
     // And it serves on: the whole upload goes through now.
+    // A new session, as a new run of the program, on the state the first one left.
     form.onProcessEvents = nullptr;
-    Mirror mirror(form.ports(), state, http);
-    mirror.upload();
+    Session again(form, form);
+    again.state() = state;
+    again.upload();
     QCOMPARE(form.status, QStringLiteral("Upload completo."));
     QCOMPARE(splitLines(replyText(fetch(http, "velLsScp.php"))).size(), kScripts + 1);
 }

@@ -18,12 +18,12 @@
 
 #include "core/Failure.h"
 #include "core/Files.h"
-#include "core/SharedState.h"
-#include "mirror/Mirror.h"
 #include "net/HttpClient.h"
 #include "reliability/RoundTripAdventure.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "support/AdventureFolders.h"
-#include "support/FakeFrontEnd.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
 
@@ -59,13 +59,12 @@ void runClient(Client& client, const std::atomic<bool>& stop) {
     const QString copy = name + QStringLiteral("Copia");
     const QString source = client.appDir + name + QLatin1Char('/');
     const QString target = client.appDir + copy + QLatin1Char('/');
-    FakeFrontEnd form;
-    SharedState state;
-    HttpClient http;
-    Mirror mirror(form.ports(), state, http);
-    form.account[AccountField::Login] = QStringLiteral("carga%1").arg(client.index);
-    form.password = QStringLiteral("senha %1 ç").arg(client.index);
-    form.prefix = QStringLiteral("cg%1").arg(client.index);
+    RecordingFrontEnd form;
+    Session mirror(form, form);
+    SessionState& state = mirror.state();
+    state.account[AccountField::Login] = QStringLiteral("carga%1").arg(client.index);
+    form.inputs[Input::Password] = QStringLiteral("senha %1 ç").arg(client.index);
+    state.serverPrefix = QStringLiteral("cg%1").arg(client.index);
     state.AppDir = client.appDir;
     try {
         for (int round = 0; round < kRounds; ++round) {
@@ -80,7 +79,7 @@ void runClient(Client& client, const std::atomic<bool>& stop) {
             }
             state.AdvDir = source;
             state.AdvName = name;
-            form.localName = name;
+            state.localName = name;
             form.gaugeSteps = 0;
             mirror.upload();
             if (form.status != QStringLiteral("Upload completo.") ||
@@ -94,7 +93,7 @@ void runClient(Client& client, const std::atomic<bool>& stop) {
 
             state.AdvDir = target;
             state.AdvName = copy;
-            form.localName = copy;
+            state.localName = copy;
             form.gaugeSteps = 0;
             mirror.download();
             if (form.status != QStringLiteral("Download completo.") ||

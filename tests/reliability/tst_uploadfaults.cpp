@@ -65,7 +65,7 @@ void TestUploadFaults::replyBroken() {
 
     QString failure;
     try {
-        f.mirror.upload();
+        f.session.upload();
     } catch (const Failure& e) {
         failure = e.text();
     }
@@ -86,7 +86,7 @@ void TestUploadFaults::replyBroken() {
     for (int i = 0; i < kFiles.size(); ++i) {
         f.server.enqueue(Reply::ok("Ok"));
     }
-    f.mirror.upload();
+    f.session.upload();
     QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
     QCOMPARE(f.server.requests().size(), broken + 1 + int(kFiles.size()));
 }

@@ -12,10 +12,10 @@ MirrorFixture::MirrorFixture() {
     state.AppDir = appDir.path() + QLatin1Char('/');
     state.AdvName = QStringLiteral("Jogo");
     state.AdvDir = state.AppDir + QStringLiteral("Jogo/");
-    form.localName = QStringLiteral("Jogo");
-    form.prefix = QStringLiteral("cast");
-    form.account[AccountField::Login] = QStringLiteral("ana");
-    form.password = QStringLiteral("pw");
+    state.localName = QStringLiteral("Jogo");
+    state.serverPrefix = QStringLiteral("cast");
+    state.account[AccountField::Login] = QStringLiteral("ana");
+    form.inputs[Input::Password] = QStringLiteral("pw");
 }
 
 void MirrorFixture::put(const QString& name, const QByteArray& bytes) const {

@@ -3,14 +3,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/SharedState.h"
-#include "mirror/Mirror.h"
-#include "net/HttpClient.h"
-#include "support/FakeFrontEnd.h"
+#include "session/Session.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
 
-// A logged-in window with a chosen service adventure ("cast") and a chosen local adventure
+// A logged-in session with a chosen service adventure ("cast") and a chosen local adventure
 // ("Jogo", an empty valid folder), talking to a scripted service.
 struct MirrorFixture {
     MirrorFixture();
@@ -24,10 +22,10 @@ struct MirrorFixture {
     QTemporaryDir appDir;
     ScriptedServer server;
     ScopedProcessSettings settings;
-    FakeFrontEnd form;
-    SharedState state;
-    HttpClient http;
-    Mirror mirror{form.ports(), state, http};
+    RecordingFrontEnd form;
+    Session session{form, form};
+    SessionState& state = session.state();
+    HttpClient& http = session.http();
 };
 
 // The value of the one text field of a recorded multipart request.

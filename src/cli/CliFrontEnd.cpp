@@ -1,0 +1,21 @@
+#include "cli/CliFrontEnd.h"
+
+#include "cli/TransferReport.h"
+
+void CliFrontEnd::launch(const QString& target, const QString&) {
+    if (onLaunch) {
+        onLaunch(target);
+    }
+}
+
+void CliFrontEnd::stageStarted(const QString& text) {
+    report_.stage(text);
+}
+
+void CliFrontEnd::fileStarted(const FileEvent& file) {
+    report_.fileStarted(file);
+}
+
+void CliFrontEnd::fileFinished(const FileEvent& file) {
+    report_.fileFinished(file);
+}

@@ -1,0 +1,48 @@
+#include "cli/CommandSession.h"
+
+#include "cli/Console.h"
+#include "cli/ExitCode.h"
+
+CommandSession::CommandSession(const QString& velmoraDir, bool quiet)
+    : report(quiet, isTerminal(stderr)) {
+    core.state().AppDir = velmoraDir;
+}
+
+void CommandSession::require(const Result& result) const {
+    switch (result.outcome) {
+        case Outcome::Done:
+            return;
+        case Outcome::NotAsked:
+            throw CommandStop{kUsage, result.message};
+        case Outcome::Refused:
+            throw CommandStop{kRefused, shown(result.message)};
+        case Outcome::Unreachable:
+            throw CommandStop{kUnreachable, result.message};
+    }
+}
+
+void CommandSession::logIn(const QString& login, const QString& password) {
+    frontEnd.inputs[Input::Login] = login;
+    frontEnd.inputs[Input::Password] = password;
+    require(core.logIn());
+}
+
+// Every list the service gives is taken, whatever its first line; only a list that could not
+// be fetched at all ends the command.
+void CommandSession::selectAdventure(const QString& prefix) {
+    const Selection selection = core.selectServerAdventure(prefix);
+    if (selection.outcome == Outcome::NotAsked) {
+        throw CommandStop{kRefused,
+                          QStringLiteral("Não há adventure com o prefixo \"%1\" nesta conta.")
+                              .arg(shown(prefix))};
+    }
+    require(selection);
+}
+
+void CommandSession::chooseFolder(const QString& folder) {
+    const Result chosen = core.chooseFolder(folder);
+    if (chosen.outcome != Outcome::Done) {
+        throw CommandStop{kUsage, QStringLiteral("%1 (%2)").arg(chosen.message, shown(folder))};
+    }
+    core.countLocal();
+}

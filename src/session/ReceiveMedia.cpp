@@ -1,0 +1,37 @@
+#include "session/ReceiveMedia.h"
+
+#include "core/DiskNames.h"
+#include "core/Failure.h"
+#include "net/HttpClient.h"
+#include "transfer/FileSink.h"
+#include "transfer/MediaLimits.h"
+
+void ReceiveMedia::begin(HttpClient& http) {
+    useMediaTimeouts(http);
+    events_.processPendingEvents();
+    events_.fileStarted({name_, ItemKind::Media, 0, false, {}});
+}
+
+void ReceiveMedia::carry(HttpClient& http) {
+    FileSink file(path_, written_);
+    try {
+        if (file.open()) {
+            http.getInto(address_, file, kMaxMediaBytes);
+            if (file.commit()) {
+                bytes_ = diskFileSize(path_);
+            }
+        }
+    } catch (const Failure&) {
+        bytes_.reset();
+    }
+}
+
+bool ReceiveMedia::end() {
+    const FileEvent finished{name_, ItemKind::Media, bytes_.value_or(0), bytes_.has_value(), {}};
+    finished_ << finished;
+    events_.fileFinished(finished);
+    if (bytes_) {
+        events_.stepGauge();
+    }
+    return true;
+}

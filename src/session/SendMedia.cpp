@@ -1,0 +1,29 @@
+#include "session/SendMedia.h"
+
+#include "core/DiskNames.h"
+#include "core/TextLines.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
+
+void SendMedia::begin(HttpClient&) {
+    events_.fileStarted({file_, ItemKind::Media, 0, false, {}});
+    events_.setLamp(Lamp::Red);
+    events_.showStatusNow(QStringLiteral("Fazendo upload, aguarde..."));
+}
+
+void SendMedia::carry(HttpClient& http) {
+    MultipartBody body;
+    body.addFile("Img", path_, "image/jpg");
+    size_ = diskFileSize(path_);
+    reply_ = http.post(address_, body);
+}
+
+bool SendMedia::end() {
+    events_.setLamp(Lamp::Maroon);
+    events_.setStatus(replyText(reply_));
+    const FileEvent finished{file_, ItemKind::Media, size_, true, replyText(reply_)};
+    finished_ << finished;
+    events_.fileFinished(finished);
+    events_.stepGauge();
+    return true;
+}

@@ -1,0 +1,37 @@
+#include "session/SendText.h"
+
+#include "core/Files.h"
+#include "core/TextLines.h"
+#include "net/HttpClient.h"
+#include "net/MultipartBody.h"
+#include "session/SessionState.h"
+
+void SendText::begin(HttpClient&) {
+    events_.fileStarted({file_, kind_, 0, false, {}});
+    state_.Memo1 = withCrLfBreaks(readWholeFile(state_.AdvDir + file_));
+    text_ = state_.Memo1;
+}
+
+void SendText::carry(HttpClient& http) {
+    MultipartBody body;
+    body.addText("texto", text_);
+    reply_ = trimControl(replyText(http.post(address_, body)));
+}
+
+bool SendText::end() {
+    const bool accepted = reply_ == QLatin1String("Ok");
+    const FileEvent finished{file_, kind_, text_.size(), accepted, reply_};
+    finished_ << finished;
+    events_.fileFinished(finished);
+    if (accepted) {
+        events_.stepGauge();
+    } else {
+        events_.showStatusNow(reply_);
+        if (kind_ != ItemKind::Definitions) {
+            events_.setGaugeVisible(false);
+            return false;
+        }
+    }
+    events_.processPendingEvents();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "session/FrontEnd.h"
+#include "transfer/FileRunner.h"
+
+struct SessionState;
+
+// Uploads a script, an object or the definitions file. The service accepts it when it
+// answers "Ok"; a refused script or object ends its stage, the definitions go on either way.
+class SendText : public FileStep {
+  public:
+    SendText(FrontEndEvents& events, SessionState& state, QList<FileEvent>& finished, ItemKind kind,
+             QString file, QString address)
+        : events_(events),
+          state_(state),
+          finished_(finished),
+          kind_(kind),
+          file_(std::move(file)),
+          address_(std::move(address)) {}
+
+    void begin(HttpClient& http) override;
+    void carry(HttpClient& http) override;
+    bool end() override;
+
+  private:
+    FrontEndEvents& events_;
+    SessionState& state_;
+    QList<FileEvent>& finished_;
+    ItemKind kind_;
+    QString file_;
+    QString address_;
+    QByteArray text_;
+    QString reply_;
+};

@@ -1,0 +1,54 @@
+#include "session/Session.h"
+
+#include "net/ServiceAddress.h"
+#include "transfer/ParallelFiles.h"
+
+Session::Session(FrontEndInputs& inputs, FrontEndEvents& events)
+    : inputs_(inputs), events_(events), runner_(std::make_unique<OneAtATime>(http_)) {}
+
+Session::~Session() = default;
+
+void Session::setJobs(int jobs) {
+    if (jobs <= 1) {
+        runner_ = std::make_unique<OneAtATime>(http_);
+    } else {
+        runner_ = std::make_unique<ParallelFiles>(http_, jobs);
+    }
+}
+
+Result Session::done(Outcome outcome) {
+    return {outcome, status_};
+}
+
+void Session::setStatus(const QString& text) {
+    status_ = text;
+    events_.setStatus(text);
+}
+
+void Session::showStatusNow(const QString& text) {
+    setStatus(text);
+    events_.paintStatus();
+}
+
+void Session::setAccount(AccountField field, const QString& value) {
+    state_.account[field] = value;
+    events_.stateChanged(StatePart::Account);
+}
+
+// ServiceRoot + script + "?Login=...&Senha=...&Pfx=..." with the values read now, then the
+// item key when given.
+QString Session::adventureAddress(const char* script, const char* itemKey,
+                                  const QString& item) const {
+    QString address = scriptAddress(QString::fromLatin1(script),
+                                    {{"Login", state_.account.value(AccountField::Login)},
+                                     {"Senha", inputs_.input(Input::Password)},
+                                     {"Pfx", state_.serverPrefix.value_or(QString())}});
+    if (itemKey) {
+        address += QLatin1Char('&') + QLatin1String(itemKey) + QLatin1Char('=') + item;
+    }
+    return address;
+}
+
+QString Session::mediaAddress(const QString& name) const {
+    return ServiceRoot() + state_.serverPrefix.value_or(QString()) + QLatin1Char('-') + name;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "net/HttpClient.h"
+#include "session/FrontEnd.h"
+#include "session/Outcome.h"
+#include "session/SessionState.h"
+#include "transfer/FileRunner.h"
+#include "transfer/FolderComparison.h"
+#include "transfer/TransferStages.h"
+
+class ByteSink;
+class FlushBatch;
+
+// How a verb ended, and the status line it left (the text a front end without a status line
+// reports).
+struct Result {
+    Outcome outcome = Outcome::Done;
+    QString message;
+};
+
+// A service adventure picked: its three lists as the service gave them.
+struct Selection : Result {
+    QStringList scripts;
+    QStringList objects;
+    QStringList media;
+};
+
+// Every file a transfer carried, as it ended.
+struct Transfer : Result {
+    QList<FileEvent> files;
+};
+
+// One file a transfer would carry, without carrying it.
+struct PlannedFile {
+    ItemKind kind;
+    QString file;   // as named in the folder
+    qint64 bytes;   // an upload's size; -1 for a download
+    bool replaces;  // a download's file replaces one in the folder, letter case ignored
+};
+
+// A name that a standard web server may not take intact in a request address.
+struct NameWarning {
+    QString file;
+    QString reason;
+};
+
+// The folder and the service adventure side by side.
+struct Comparison : Result {
+    QList<FileEntry> entries;
+    QList<NameWarning> warnings;
+};
+
+// One session with the service: the HTTP client, the runner that carries a stage's files,
+// and the state every verb writes. The front end gives the inputs and hears the events (see
+// FrontEnd.h). A Failure a verb throws ends it; what it wrote before stays, and the front end
+// shows the failure's text at its edge.
+class Session {
+  public:
+    Session(FrontEndInputs& inputs, FrontEndEvents& events);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    SessionState& state() { return state_; }
+    const SessionState& state() const { return state_; }
+    HttpClient& http() { return http_; }
+    // Files of a stage carried `jobs` at a time (ParallelFiles); 1: one after another.
+    void setJobs(int jobs);
+
+    // The account.
+    Result logIn();
+    Result refreshAdventures();
+    // The account and its adventures once logged in, else the login.
+    Result openAccount();
+    // Done once the service answered; its text is for the user and never examined.
+    Result createAccount();
+    Result createAdventure();
+    Result openGamePage();
+    Result openVipPage();
+
+    // The local folder. `item` is a folder name in the program's folder, as the user picked
+    // it; NotAsked when it holds no valid adventure.
+    Result chooseFolder(const QString& item);
+    Result countLocal();
+    Result startGame();
+
+    // The service side: the line the front end says was picked, a row of the catalogue, or
+    // the first row with this prefix (NotAsked when there is none). Unreachable when the file
+    // list could not be fetched.
+    Selection selectServerAdventure();
+    Selection selectServerAdventure(qsizetype row);
+    Selection selectServerAdventure(const QString& prefix);
+
+    // Which files of the folder an upload sends; empty: all.
+    using FileChoice = std::function<bool(const QString& file)>;
+    Transfer upload(const FileChoice& wanted = {});
+    Transfer download();
+    // What upload and download would carry, in order; the download's lists are fetched.
+    QList<PlannedFile> uploadPlan(const FileChoice& wanted = {}) const;
+    QList<PlannedFile> downloadPlan();
+    // The lists of the last selection beside the folder; with `content`, each file on both
+    // sides also fetched and compared (texts as the upload sends them, media byte for byte).
+    Comparison compare(bool content);
+
+  private:
+    // The address of a script about the chosen service adventure, with the values read now.
+    QString adventureAddress(const char* script, const char* itemKey = nullptr,
+                             const QString& item = {}) const;
+    QString mediaAddress(const QString& name) const;
+    Result done(Outcome outcome = Outcome::Done);
+    void setStatus(const QString& text);
+    void showStatusNow(const QString& text);
+    void setAccount(AccountField field, const QString& value);
+    Selection selectLine(const QString& line);
+    bool bothSidesChosen();
+    FileRunner& runner() { return *runner_; }
+    QStringList serverNames(const DownloadStage& stage);
+    std::unique_ptr<FileStep> sendText(const UploadStage& stage, const QString& file,
+                                       Transfer& result);
+    std::unique_ptr<FileStep> sendMedia(const QString& file, Transfer& result);
+    std::unique_ptr<FileStep> receiveText(ItemKind kind, const QString& file, const QString& path,
+                                          const QString& address, FlushBatch& written,
+                                          Transfer& result);
+    std::unique_ptr<FileStep> receiveMedia(const QString& name, const QString& path,
+                                           FlushBatch& written, Transfer& result);
+    std::optional<bool> differs(const FileEntry& entry);
+
+    FrontEndInputs& inputs_;
+    FrontEndEvents& events_;
+    HttpClient http_;
+    std::unique_ptr<FileRunner> runner_;
+    SessionState state_;
+    QString status_;  // the status line as the last verb left it
+};

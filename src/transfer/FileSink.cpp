@@ -1,0 +1,10 @@
+#include "transfer/FileSink.h"
+
+#include "core/Failure.h"
+#include "core/Files.h"
+
+void FileSink::write(const char* data, std::size_t size) {
+    if (!file_.write(data, qint64(size))) {
+        throw Failure(writeFailureText(file_.path(), file_.errorString()));
+    }
+}

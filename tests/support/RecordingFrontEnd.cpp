@@ -1,0 +1,28 @@
+#include "support/RecordingFrontEnd.h"
+
+#include <algorithm>
+
+void RecordingFrontEnd::setGaugeRange(int minimum, int maximum) {
+    gaugeMin = minimum;
+    gaugeMax = maximum;
+}
+
+void RecordingFrontEnd::stepGauge() {
+    ++gaugeSteps;
+    gaugeProgress = std::min(gaugeProgress + 1, std::max(gaugeMax, gaugeMin));
+}
+
+void RecordingFrontEnd::processPendingEvents() {
+    ++eventRounds;
+    messagesAtEvents << status;
+    if (onProcessEvents) {
+        onProcessEvents();
+    }
+}
+
+void RecordingFrontEnd::fileFinished(const FileEvent& file) {
+    finished << file;
+    if (onFinished) {
+        onFinished(file);
+    }
+}
