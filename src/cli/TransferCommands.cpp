@@ -1,4 +1,6 @@
 // upload and download.
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -8,6 +10,10 @@
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "core/Failure.h"
+#include "core/Files.h"
+#include "local/DefinitionsFile.h"
+#include "local/FolderName.h"
 #include "transfer/ParallelFiles.h"
 
 namespace {
@@ -47,11 +53,43 @@ int jobsOf(const CommandContext& context) {
     return jobs;
 }
 
+// The folder a download fills must be an adventure folder already, as in the window; with
+// --create it is made first, with an empty definitions file. Either way the text says what
+// is missing. A name that is not a bare folder name is left to chooseFolder to refuse.
+void needAdventureFolder(const CommandContext& context, const QString& folder) {
+    const QString path = context.velmoraDir + folder + QLatin1Char('/');
+    const bool exists = QFileInfo(path).isDir();
+    if (!isBareFolderName(folder) || (exists && findDefinitionsFile(path, folder).has_value())) {
+        return;
+    }
+    const QString definitions = folder + QStringLiteral(".ini");
+    if (!context.parser.isSet(QStringLiteral("create")) ||
+        context.parser.isSet(QStringLiteral("dry-run"))) {
+        throw CommandStop{
+            kUsage,
+            (exists ? QStringLiteral("A pasta \"%1\" não tem o arquivo de definições \"%2\"")
+                    : QStringLiteral("A pasta \"%1\" não existe na pasta Velmora"))
+                    .arg(shown(folder), shown(definitions)) +
+                (context.parser.isSet(QStringLiteral("dry-run"))
+                     ? QStringLiteral("; --dry-run não cria nada.")
+                     : QStringLiteral("; --create a faz, com o arquivo de definições vazio.")),
+        };
+    }
+    if (!exists && !QDir().mkdir(path)) {
+        throw Failure(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(path));
+    }
+    writeFileAtomically(path + definitions, QByteArray());
+}
+
 // Logged in, both sides chosen and counted, as the window's user has them before a transfer.
-void prepare(CommandSession& session, const CommandContext& context, const Sides& sides) {
+void prepare(CommandSession& session, const CommandContext& context, const Sides& sides,
+             bool downloading = false) {
     const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(sides.prefix);
+    if (downloading) {
+        needAdventureFolder(context, sides.folder);
+    }
     session.chooseFolder(sides.folder);
 }
 
@@ -151,7 +189,7 @@ int runDownload(const CommandContext& context) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
     CommandSession session(context.velmoraDir, context.quiet);
-    prepare(session, context, sides);
+    prepare(session, context, sides, true);
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : session.core.downloadPlan()) {

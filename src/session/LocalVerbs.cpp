@@ -3,19 +3,9 @@
 
 #include "local/CaseMatch.h"
 #include "local/DefinitionsFile.h"
+#include "local/FolderName.h"
 #include "local/ListFiles.h"
 #include "session/Session.h"
-
-namespace {
-
-// The folder list gives bare folder names; anything else must not reach outside AppDir.
-bool isBareFolderName(const QString& item) {
-    return !item.isEmpty() && item != QLatin1String(".") && item != QLatin1String("..") &&
-           !item.contains(QLatin1Char('/')) && !item.contains(QLatin1Char('\\')) &&
-           !item.contains(QChar(0));
-}
-
-}  // namespace
 
 Result Session::chooseFolder(const QString& item) {
     const QString folder = state_.AppDir + item + QLatin1Char('/');

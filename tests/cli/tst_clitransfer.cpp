@@ -60,6 +60,8 @@ class TestCliTransfer : public QObject {
     void onlyRefusesAFileTheUploadWouldNotSend();
     void listReplies_data();
     void listReplies();
+    void downloadNeedsAnAdventureFolder_data();
+    void downloadNeedsAnAdventureFolder();
 
   private:
     // The window's session on the same service, with the same inputs as the command.
@@ -368,6 +370,67 @@ void TestCliTransfer::listReplies() {
     if (arguments.first() == QLatin1String("download")) {
         QCOMPARE(readFile(folder("Jogo") + "a.scp"), QByteArray("novo a"));
         QCOMPARE(readFile(folder("Jogo") + "c.png"), QByteArray("PNG novo"));
+    }
+}
+
+void TestCliTransfer::downloadNeedsAnAdventureFolder_data() {
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("loginReply");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    const QByteArray ok = "Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-";
+    const QString create = QStringLiteral("--create a faz, com o arquivo de definições vazio.");
+    QTest::newRow("missing") << false << QStringList{} << ok << 2
+                             << "A pasta \"Copia\" não existe na pasta Velmora; " + create;
+    QTest::newRow("without definitions")
+        << true << QStringList{} << ok << 2
+        << "A pasta \"Copia\" não tem o arquivo de definições \"Copia.ini\"; " + create;
+    QTest::newRow("missing, made") << false << QStringList{"--create"} << ok << 0 << QString();
+    QTest::newRow("without definitions, made")
+        << true << QStringList{"--create"} << ok << 0 << QString();
+    QTest::newRow("dry run makes nothing") << false << QStringList{"--create", "--dry-run"} << ok
+                                           << 2 << QStringLiteral("--dry-run não cria nada.");
+    QTest::newRow("wrong password makes nothing")
+        << false << QStringList{"--create"} << QByteArray("Login ou senha inv\xe1lidos!") << 1
+        << QStringLiteral("Login ou senha inválidos!");
+}
+
+void TestCliTransfer::downloadNeedsAnAdventureFolder() {
+    QFETCH(bool, folderExists);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, loginReply);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    const QString copy = folder("Copia");
+    if (folderExists) {
+        QVERIFY(QDir().mkdir(copy));
+        QVERIFY(writeFile(copy + "a.scp", "antes\n"));
+    }
+    server_->enqueue(Reply::ok(loginReply));
+    server_->enqueue(Reply::ok("Ok\r\nJogo|cast"));
+    for (const QByteArray& body :
+         {QByteArray("Ok\r\na"), QByteArray("Ok\r\nb"), QByteArray("Ok\r\nc.png"),
+          QByteArray("Ok\r\na"), QByteArray("Ok\r\nlinha a\r\n"), QByteArray("Ok\r\nb"),
+          QByteArray("Ok\r\nobjeto b"), QByteArray("Ok\r\n[jogo]"), QByteArray("Ok\r\nc.png"),
+          kPicture}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const CliRun run = cli_->run(
+        QStringList{"download", "--adventure", "cast", "--folder", "Copia", "-q"} + options);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(filesIn(copy), QStringList({"Copia.ini", "a.scp", "b.obj", "c.png"}));
+        QCOMPARE(readFile(copy + "Copia.ini"), QByteArray("[jogo]"));
+        QCOMPARE(readFile(copy + "a.scp"), QByteArray("linha a\r\n"));
+        return;
+    }
+    QVERIFY2(run.errText().contains(said), qPrintable(run.errText()));
+    // Nothing made, nothing written.
+    QCOMPARE(QFileInfo::exists(copy), folderExists);
+    if (folderExists) {
+        QCOMPARE(filesIn(copy), QStringList({"a.scp"}));
+        QCOMPARE(readFile(copy + "a.scp"), QByteArray("antes\n"));
     }
 }
 

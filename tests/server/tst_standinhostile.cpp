@@ -66,25 +66,38 @@ class TestStandInHostile : public QObject {
         Connections connections;
         for (int a = 0; a < addresses; ++a) {
             for (int i = 0; i < kPerAddress; ++i) {
-                auto c =
-                    std::make_unique<RawConnection>(server_.port(), loopback(firstAddress + a));
-                if (mode == "idle") {
-                    c->send(getRequest(kLogin));
-                    const RawReply reply = c->read();
-                    if (reply.status != 200) {
-                        qWarning("an idle connection's request got %d", reply.status);
-                    }
-                } else if (mode == "head") {
-                    c->send("GET " + kLogin);
-                } else {
-                    c->send(postRequest(kRoot + "velPtScp.php" + kUploadKeys,
-                                        QByteArray(100000, 'b'), kBoundary)
-                                .left(1000));
-                }
-                connections.push_back(std::move(c));
+                connections.push_back(openOne(firstAddress + a, mode));
             }
         }
         return connections;
+    }
+    std::unique_ptr<RawConnection> openOne(int address, const QByteArray& mode) {
+        auto c = std::make_unique<RawConnection>(server_.port(), loopback(address));
+        if (mode == "idle") {
+            c->send(getRequest(kLogin));
+            const RawReply reply = c->read();
+            if (reply.status != 200) {
+                qWarning("an idle connection's request got %d", reply.status);
+            }
+        } else if (mode == "head") {
+            c->send("GET " + kLogin);
+        } else {
+            c->send(postRequest(kRoot + "velPtScp.php" + kUploadKeys, QByteArray(100000, 'b'),
+                                kBoundary)
+                        .left(1000));
+        }
+        return c;
+    }
+    // Opens again, from `address`, every connection of `held` the service closed: a body whose
+    // head was not judged yet makes room for a newcomer as a head does, and a body that stays
+    // still is cut once its rate window ends.
+    bool reopened(Connections& held, int address, const QByteArray& mode) {
+        for (auto& c : held) {
+            if (c->closedByPeer(0)) {
+                c = openOne(address, mode);
+            }
+        }
+        return true;
     }
 
   private slots:
@@ -271,7 +284,7 @@ class TestStandInHostile : public QObject {
         QFETCH(QByteArray, mode);
         QFETCH(int, newcomer);
         QFETCH(int, status);
-        const Connections held = open(addresses, firstAddress, mode);
+        Connections held = open(addresses, firstAddress, mode);
         RawReply reply;
         if (mode == "idle") {
             // A kept connection counts as idle once the server waits for its next request, a
@@ -279,8 +292,10 @@ class TestStandInHostile : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT((reply = get(kLogin, loopback(newcomer))).status != 503,
                                      20000);
         } else if (mode == "body") {
-            // A body counts once its head has been judged, a moment after it was sent.
-            QTRY_VERIFY_WITH_TIMEOUT((reply = get(kLogin, loopback(newcomer))).status != 200,
+            // A body counts once its head has been judged, a moment after it was sent: on a
+            // loaded machine the newcomer can come first and take one's place.
+            QTRY_VERIFY_WITH_TIMEOUT(reopened(held, firstAddress, mode) &&
+                                         (reply = get(kLogin, loopback(newcomer))).status != 200,
                                      20000);
         } else {
             reply = get(kLogin, loopback(newcomer));
