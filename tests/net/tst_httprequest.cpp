@@ -29,6 +29,16 @@ QByteArray getRequest(const ScriptedServer& server, const QByteArray& target,
 const QDateTime kMadeAt(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
 const QByteArray kBoundary = "--------030426050607089";
 
+QByteArray postRequest(const ScriptedServer& server, const QByteArray& target,
+                       const QByteArray& body) {
+    return "POST " + target +
+           " HTTP/1.0\r\n"
+           "Connection: keep-alive\r\n"
+           "Content-Type: multipart/form-data; boundary=" +
+           kBoundary + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
+           hostLine(server) + kTail + "\r\n" + body;
+}
+
 }  // namespace
 
 class TestHttpRequest : public QObject {
@@ -158,14 +168,10 @@ void TestHttpRequest::postTextField() {
         "linha 1\r\nlinha \xe7\r\n"
         "\r\n"
         "----------030426050607089--\r\n";
-    const QByteArray expected =
-        "POST /velmora/zanpo/velPtScp.php?Login=ana&Senha=s s&Scp=abc HTTP/1.0\r\n"
-        "Connection: keep-alive\r\n"
-        "Content-Type: multipart/form-data; boundary=" +
-        kBoundary + "\r\nContent-Length: " + QByteArray::number(expectedBody.size()) + "\r\n" +
-        hostLine(server) + kTail + "\r\n" + expectedBody;
     QVERIFY(server.waitForRequests(1));
-    QCOMPARE(server.requests().at(0).bytes, expected);
+    QCOMPARE(server.requests().at(0).bytes,
+             postRequest(server, "/velmora/zanpo/velPtScp.php?Login=ana&Senha=s s&Scp=abc",
+                         expectedBody));
 }
 
 void TestHttpRequest::postFileField() {
@@ -196,14 +202,9 @@ void TestHttpRequest::postFileField() {
         content +
         "\r\n"
         "----------030426050607089--\r\n";
-    const QByteArray expected =
-        "POST /velmora/zanpo/velPtImg.php?Arq=a.jpg HTTP/1.0\r\n"
-        "Connection: keep-alive\r\n"
-        "Content-Type: multipart/form-data; boundary=" +
-        kBoundary + "\r\nContent-Length: " + QByteArray::number(expectedBody.size()) + "\r\n" +
-        hostLine(server) + kTail + "\r\n" + expectedBody;
     QVERIFY(server.waitForRequests(1));
-    QCOMPARE(server.requests().at(0).bytes, expected);
+    QCOMPARE(server.requests().at(0).bytes,
+             postRequest(server, "/velmora/zanpo/velPtImg.php?Arq=a.jpg", expectedBody));
 }
 
 void TestHttpRequest::cookiesAreSentBack() {

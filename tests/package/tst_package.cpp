@@ -195,6 +195,30 @@ QString xdotool(const QProcessEnvironment& env, const QStringList& arguments) {
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
+// Starts the program from `home` and waits for its first visible window: its id, or empty when
+// none showed within a minute or the program ended first.
+QString startAndFindWindow(QProcess& program, const QProcessEnvironment& env, const QString& home,
+                           const QString& path, const QStringList& arguments) {
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setWorkingDirectory(home);
+    program.start(path, arguments);
+    if (!program.waitForStarted(30'000)) {
+        return {};
+    }
+    const QDeadlineTimer deadline(60'000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        const QString found =
+            xdotool(env, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(program.processId())});
+        if (!found.isEmpty()) {
+            return found.section(QLatin1Char('\n'), 0, 0);
+        }
+        QTest::qWait(200);
+    }
+    return {};
+}
+
 }  // namespace
 
 QString TestPackage::deb(const QString& package) const {
@@ -391,23 +415,12 @@ void TestPackage::windowOpensOnTheVelmoraFolder() {
     const QProcessEnvironment env = programEnvironment(display.name, home.path());
 
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setWorkingDirectory(home.path());
-    program.start(packageRoot + QStringLiteral("/usr/bin/integrador"),
-                  {QStringLiteral("--velmora"), velmora.path()});
-    QVERIFY2(program.waitForStarted(30'000), qPrintable(program.errorString()));
-
     // The window is up: xdotool finds it by the program's process id.
-    QString window;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        program.state() == QProcess::Running &&
-            !(window =
-                  xdotool(env, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(program.processId())}))
-                 .isEmpty(),
-        qPrintable(QString::fromLocal8Bit(program.readAll())), 60'000);
-    window = window.section(QLatin1Char('\n'), 0, 0);
+    const QString window = startAndFindWindow(program, env, home.path(),
+                                              packageRoot + QStringLiteral("/usr/bin/integrador"),
+                                              {QStringLiteral("--velmora"), velmora.path()});
+    QVERIFY2(!window.isEmpty(), qPrintable(program.errorString() + QLatin1Char('\n') +
+                                           QString::fromLocal8Bit(program.readAll())));
     const QString settings = velmora.filePath(QStringLiteral("integrador.ini"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settings), 30'000);
     // Started from the home folder, it works in the Velmora folder: the folder list starts there.
@@ -538,20 +551,10 @@ void TestPackage::installedAsRootAsksAndLeavesNothing() {
     QVERIFY2(display.start(), display.xvfb.readAllStandardError().constData());
     const QProcessEnvironment env = programEnvironment(display.name, home.path());
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral("/usr/bin/integrador"), QStringList());
-    QVERIFY2(program.waitForStarted(30'000), qPrintable(program.errorString()));
-    QString dialog;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        program.state() == QProcess::Running &&
-            !(dialog =
-                  xdotool(env, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(program.processId())}))
-                 .isEmpty(),
-        qPrintable(QString::fromLocal8Bit(program.readAll())), 60'000);
-    dialog = dialog.section(QLatin1Char('\n'), 0, 0);
+    const QString dialog = startAndFindWindow(program, env, home.path(),
+                                              QStringLiteral("/usr/bin/integrador"), QStringList());
+    QVERIFY2(!dialog.isEmpty(), qPrintable(program.errorString() + QLatin1Char('\n') +
+                                           QString::fromLocal8Bit(program.readAll())));
     // The folder dialog, titled in Portuguese, and no other window.
     QCOMPARE(xdotool(env, {QStringLiteral("getwindowname"), dialog}), kDialogTitle);
     // Cancelled: the program ends without a window and says why.

@@ -12,7 +12,6 @@
 #include "core/Files.h"
 #include "settings/PasswordProtector.h"
 #include "settings/SettingsFile.h"
-#include "support/AdventureFolders.h"
 #include "support/FormFixture.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/ScriptedServer.h"
@@ -99,14 +98,7 @@ void TestFlushFaults::download() {
     settings.setSiteRoot(server.root());
     FormFixture fixture;
     TForm1& form = *fixture.form;
-    QVERIFY(makeEmptyAdventure(fixture.dir.path(), "Jogo"));
-    SessionState& state = form.sharedState();
-    state.AdvName = "Jogo";
-    state.AdvDir = fixture.dir.path() + "/Jogo/";
-    state.localName = "Jogo";
-    state.serverPrefix = "cast";
-    state.account[AccountField::Login] = "ana";
-    form.setText(Ctl::XSen, "pw");
+    QVERIFY(fixture.chooseBothSides());
     server.enqueue(Reply::ok("Ok\r\nsala"));
     server.enqueue(Reply::ok("Ok\r\nsala inteira"));
     server.enqueue(Reply::ok("Ok"));

@@ -33,14 +33,8 @@ void TestWindowFaults::downloadBreaksThenWorks() {
     settings.setSiteRoot(server.root());
     FormFixture fixture;
     TForm1& form = *fixture.form;
-    QVERIFY(makeEmptyAdventure(fixture.dir.path(), "Jogo"));
+    QVERIFY(fixture.chooseBothSides());
     SessionState& state = form.sharedState();
-    state.AdvName = "Jogo";
-    state.AdvDir = fixture.dir.path() + "/Jogo/";
-    state.localName = "Jogo";
-    state.serverPrefix = "cast";
-    state.account[AccountField::Login] = "ana";
-    form.setText(Ctl::XSen, "pw");
     ImageButton* btDow = fixture.child("btDow");
 
     server.enqueue(Reply::ok("Ok\r\nsala\r\nporta"));

@@ -8,6 +8,7 @@
 #include "app/ImageButton.h"
 #include "app/Picture.h"
 #include "app/TForm1.h"
+#include "support/AdventureFolders.h"
 
 // A main window in a temporary program folder of its own, with the error box and the quit
 // recorded instead of shown or carried out.
@@ -41,6 +42,23 @@ struct FormFixture {
     }
 
     QPoint inside() const { return QPoint(10, 10); }
+
+    // Both sides chosen, as the user leaves them before a transfer: the empty local adventure
+    // "Jogo" beside the service's "cast", logged in as "ana" with the password "pw". False when
+    // the folder could not be made.
+    bool chooseBothSides() {
+        if (!makeEmptyAdventure(dir.path(), "Jogo")) {
+            return false;
+        }
+        SessionState& state = form->sharedState();
+        state.AdvName = QStringLiteral("Jogo");
+        state.AdvDir = dir.path() + QStringLiteral("/Jogo/");
+        state.localName = QStringLiteral("Jogo");
+        state.serverPrefix = QStringLiteral("cast");
+        state.account[AccountField::Login] = QStringLiteral("ana");
+        form->setText(Ctl::XSen, QStringLiteral("pw"));
+        return true;
+    }
 
     QTemporaryDir dir;
     QStringList errors;
