@@ -98,6 +98,7 @@ void FolderWatch::follow(const QHash<QString, Stamp>& files) {
 void FolderWatch::lookAgain() {
     bool present = false;
     const QHash<QString, Stamp> now = look(present);
+    const bool cameBack = present && !present_;
     if (present != present_) {
         present_ = present;
         if (onFolder) {
@@ -142,7 +143,8 @@ void FolderWatch::lookAgain() {
         }
     }
     follow(now);
-    if (!changing_.isEmpty()) {
+    // A file made between this look and the folder's watch would otherwise go unseen.
+    if (!changing_.isEmpty() || cameBack) {
         lookSoon(kRecheckMs);
     }
 

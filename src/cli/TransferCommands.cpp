@@ -245,9 +245,6 @@ int runDownload(const CommandContext& context) {
 
 int runWatch(const CommandContext& context) {
     const Sides sides = sidesOf(context, "watch");
-    if (!context.arguments.isEmpty()) {
-        throw CommandStop{kUsage, QStringLiteral("watch não recebe ARQUIVOs.")};
-    }
     // The watch prints a line per file itself, and no progress.
     CommandSession session(context.velmoraDir, true);
     prepare(session, context, sides);

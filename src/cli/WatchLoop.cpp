@@ -61,8 +61,9 @@ void WatchLoop::run() {
                      .arg(shown(file)));
     };
     watch.onFolder = [folderName](bool present) {
-        printErr(present ? QStringLiteral("A pasta %1 voltou.").arg(folderName)
-                         : QStringLiteral("A pasta %1 sumiu; esperando que volte.").arg(folderName));
+        printErr(present
+                     ? QStringLiteral("A pasta %1 voltou.").arg(folderName)
+                     : QStringLiteral("A pasta %1 sumiu; esperando que volte.").arg(folderName));
     };
     watch.onTooMany = [] {
         printErr(QStringLiteral("A pasta tem mais de %1 arquivos; só os primeiros são observados.")

@@ -106,8 +106,8 @@ void TestCliInterrupt::interruptedDownloadLeavesNoPartial() {
     for (int i = 0; i < inFlight + 1; ++i) {
         media += "\r\np" + QByteArray::number(i) + ".png";
     }
-    for (const QByteArray& body : {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Ok\r\n[jogo]"),
-                                   media}) {
+    for (const QByteArray& body :
+         {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Ok\r\n[jogo]"), media}) {
         server_->enqueue(Reply::ok(body));
     }
     const int size = 400 * 1024;
@@ -121,8 +121,7 @@ void TestCliInterrupt::interruptedDownloadLeavesNoPartial() {
     const int before = kPrelude + 4;
     bool signalled = false;
     const CliRun run = cli_->run(
-        {"download", "--adventure", "cast", "--folder", "Jogo", "--jobs", jobs},
-        [&](qint64 pid) {
+        {"download", "--adventure", "cast", "--folder", "Jogo", "--jobs", jobs}, [&](qint64 pid) {
             if (!server_->waitForRequests(before + inFlight, kWaitMs)) {
                 return;
             }

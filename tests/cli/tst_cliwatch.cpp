@@ -114,6 +114,7 @@ class TestCliWatch : public QObject {
     void newFilesAreSent();
     void renameSendsTheNewName();
     void deletionsAndOtherFilesSendNothing();
+    void folderGoneAndBack();
     void ctrlCEndsAtOnce();
     void filesWaitWhileTheServiceIsAway();
 
@@ -257,6 +258,19 @@ void TestCliWatch::deletionsAndOtherFilesSendNothing() {
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.at(1).startsWith("script z.scp: Ok"));
     QCOMPARE(serviceCopy("b.obj"), std::nullopt);
+}
+
+// The whole folder goes; the watch waits for it and sends what comes back with it.
+void TestCliWatch::folderGoneAndBack() {
+    QVERIFY(QDir(folder()).removeRecursively());
+    QVERIFY2(watch_->waitErr("sumiu; esperando que volte"), qPrintable(watch_->printed()));
+    QVERIFY(makeEmptyAdventure(velmora_.path(), name_));
+    QVERIFY(writeFile(folder() + "a.scp", "de volta\n"));
+    QVERIFY2(watch_->waitErr(QStringLiteral("A pasta %1 voltou.").arg(name_)),
+             qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitOut("script a.scp: Ok"), qPrintable(watch_->printed()));
+    QCOMPARE(serviceCopy("a.scp"), std::optional(QByteArray("de volta\r\n")));
+    QCOMPARE(watch_->process().state(), QProcess::Running);
 }
 
 void TestCliWatch::ctrlCEndsAtOnce() {
