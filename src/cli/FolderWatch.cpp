@@ -83,15 +83,21 @@ void FolderWatch::follow(const QHash<QString, Stamp>& files) {
     QStringList wanted;
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QString path = folder_ + it.key();
-        if (!stale.remove(path)) {
+        if (!stale.remove(path) && !unfollowable_.contains(path)) {
             wanted << path;
         }
     }
     if (!stale.isEmpty()) {
         watcher_.removePaths(QStringList(stale.begin(), stale.end()));
     }
+    // A file inotify can't follow (its watches all taken, a name not in UTF-8) is seen through
+    // the folder's own events only, and not asked for again while it is there.
+    unfollowable_.removeIf(
+        [&](const QString& path) { return !files.contains(path.mid(folder_.size())); });
     if (!wanted.isEmpty()) {
-        watcher_.addPaths(wanted);
+        for (const QString& path : watcher_.addPaths(wanted)) {
+            unfollowable_.insert(path);
+        }
     }
 }
 

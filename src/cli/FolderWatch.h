@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -60,6 +61,7 @@ class FolderWatch {
     QElapsedTimer clock_;
     QHash<QString, Stamp> handedOn_;
     QHash<QString, Changing> changing_;
+    QSet<QString> unfollowable_;  // paths the watcher refused
     bool present_ = true;
     bool saidTooMany_ = false;
 };

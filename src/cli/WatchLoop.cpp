@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 #include "cli/FolderWatch.h"
 #include "cli/Interrupts.h"
+#include "core/DiskNames.h"
 #include "core/Failure.h"
 #include "session/Session.h"
 
@@ -50,9 +51,11 @@ void WatchLoop::run() {
         for (const QString& file : files) {
             waiting_.insert(file);
         }
-        // While a retry waits, its timer stands.
+        // While the service is away, the next retry is the next push.
         if (!unreachable_) {
             nextPush_.start(0);
+        } else if (!nextPush_.isActive()) {
+            nextPush_.start(retryMs_);
         }
     };
     watch.onRemoved = [this](const QString& file) {
@@ -89,9 +92,11 @@ void WatchLoop::push(QEventLoop& loop) {
     if (waiting_.isEmpty()) {
         return;
     }
+    // Only what is still there: the definitions file is planned even when missing.
     const QSet<QString> chosen = waiting_;
-    const Session::FileChoice choice = [&chosen](const QString& file) {
-        return chosen.contains(file);
+    const QString folder = session_.state().AdvDir;
+    const Session::FileChoice choice = [&chosen, &folder](const QString& file) {
+        return chosen.contains(file) && isPlainFile(folder + file);
     };
     try {
         session_.upload(choice);

@@ -88,7 +88,7 @@ class Watching {
 };
 
 // Written in two pieces, as an editor that writes its buffer piece by piece: between them the
-// file is half a version.
+// file is half a version. The pause is the writer's pace, not a wait for anything.
 void saveInTwoHalves(const QString& path, const QByteArray& content) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -218,7 +218,7 @@ void TestCliWatch::burstOfSavesGoesWholeOnceOrTwice() {
         last = "versão " + QByteArray::number(save) + "\n" + QByteArray(4000, 'x') + "\nfim " +
                QByteArray::number(save) + "\n";
         saveInTwoHalves(folder() + "a.scp", last);
-        QTest::qSleep(10);
+        QTest::qSleep(10);  // a save every few milliseconds, well within the settle time
     }
     settleWith("z.scp");
     const int sends = watch_->out().count("script a.scp: Ok");
