@@ -31,6 +31,7 @@ void WatchLoop::run() {
     QObject::connect(&interrupted, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     QObject::connect(&nextPush_, &QTimer::timeout, &loop, [this, &loop] { push(loop); });
     frontEnd_.onFileFinished = [this](const FileEvent& file) {
+        ++answered_;
         waiting_.remove(file.file);
         sent_(file);
     };
@@ -84,6 +85,41 @@ void WatchLoop::run() {
     frontEnd_.onFileFinished = nullptr;
 }
 
+// Only what is still there: the definitions file is planned even when missing.
+Session::FileChoice WatchLoop::choiceOf(const QSet<QString>& files) const {
+    return [files, folder = session_.state().AdvDir](const QString& file) {
+        return files.contains(file) && isPlainFile(folder + file);
+    };
+}
+
+// Each file by itself, in name order, those the batch left. A file that fails while the
+// service answers another (since `answeredBefore`) is its own fault (a name the service can't
+// take, say): it is reported and waits no more, until it is saved again. When the service
+// answered none, the first failure comes out.
+void WatchLoop::sendEachAlone(const QSet<QString>& chosen, int answeredBefore) {
+    QStringList files(chosen.begin(), chosen.end());
+    files.sort();
+    QList<std::pair<QString, QString>> failed;
+    for (const QString& file : files) {
+        if (!waiting_.contains(file)) {
+            continue;
+        }
+        try {
+            session_.upload(choiceOf({file}));
+        } catch (const Failure& failure) {
+            failed.append({file, failure.text()});
+        }
+    }
+    if (answered_ == answeredBefore && !failed.isEmpty()) {
+        throw Failure(failed.first().second);
+    }
+    for (const auto& [file, text] : failed) {
+        waiting_.remove(file);
+        printErr(QStringLiteral("%1: não enviado (%2); vai de novo quando for salvo outra vez.")
+                     .arg(shown(file), shown(text)));
+    }
+}
+
 void WatchLoop::push(QEventLoop& loop) {
     if (interrupts_.arrived()) {
         loop.quit();
@@ -92,14 +128,18 @@ void WatchLoop::push(QEventLoop& loop) {
     if (waiting_.isEmpty()) {
         return;
     }
-    // Only what is still there: the definitions file is planned even when missing.
     const QSet<QString> chosen = waiting_;
-    const QString folder = session_.state().AdvDir;
-    const Session::FileChoice choice = [&chosen, &folder](const QString& file) {
-        return chosen.contains(file) && isPlainFile(folder + file);
-    };
+    const int answeredBefore = answered_;
     try {
-        session_.upload(choice);
+        try {
+            session_.upload(choiceOf(chosen));
+        } catch (const Failure&) {
+            // One file the service can't take must not hold the others back.
+            if (chosen.size() < 2 && answered_ == answeredBefore) {
+                throw;
+            }
+            sendEachAlone(chosen, answeredBefore);
+        }
     } catch (const TransferStopped&) {
         loop.quit();
         return;
@@ -126,7 +166,7 @@ void WatchLoop::push(QEventLoop& loop) {
     // A file chosen and not answered left the folder, or its stage stopped at a refusal: then
     // it goes on the next try, which answers at least the file that stopped it.
     QSet<QString> still;
-    for (const PlannedFile& planned : session_.uploadPlan(choice)) {
+    for (const PlannedFile& planned : session_.uploadPlan(choiceOf(chosen))) {
         still.insert(planned.file);
     }
     waiting_.intersect(still);

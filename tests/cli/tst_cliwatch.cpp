@@ -25,6 +25,9 @@ constexpr int kWaitMs = 60000;
 const QString kLogin = QStringLiteral("ana");
 const QString kPassword = QStringLiteral("s3gredo");
 const char kPicture[] = "\x89PNG\r\n\x1a\n picture";
+// Bodies over this are refused with an HTTP error: a file the service can't take.
+constexpr int kMaxBody = 100 * 1024;
+const QStringList kServiceLimits{"--max-body", QString::number(kMaxBody)};
 
 // A running watch and everything it printed so far.
 class Watching {
@@ -114,6 +117,7 @@ class TestCliWatch : public QObject {
     void newFilesAreSent();
     void renameSendsTheNewName();
     void deletionsAndOtherFilesSendNothing();
+    void fileTheServiceCantTakeHoldsNothingBack();
     void folderGoneAndBack();
     void ctrlCEndsAtOnce();
     void filesWaitWhileTheServiceIsAway();
@@ -136,7 +140,7 @@ class TestCliWatch : public QObject {
 };
 
 void TestCliWatch::initTestCase() {
-    QVERIFY2(standIn_.start(), qPrintable(standIn_.error()));
+    QVERIFY2(standIn_.start(kServiceLimits), qPrintable(standIn_.error()));
     QVERIFY(standIn_.addAccount(kLogin, kPassword, "Ana Maria", "ana@example.test"));
     cli_ = std::make_unique<CliProcess>(standIn_.siteRoot(), velmora_.path());
     cli_->setEnv("TREVANDA_LOGIN", kLogin);
@@ -260,6 +264,20 @@ void TestCliWatch::deletionsAndOtherFilesSendNothing() {
     QCOMPARE(serviceCopy("b.obj"), std::nullopt);
 }
 
+// A picture too large for the service fails with an HTTP error while the script saved with it
+// goes: the picture is reported once and no longer waits, so later files go at once.
+void TestCliWatch::fileTheServiceCantTakeHoldsNothingBack() {
+    QVERIFY(writePatternFile(folder() + "grande.png", 2 * kMaxBody, 7));
+    QVERIFY(writeFile(folder() + "d.scp", "junto\n"));
+    QVERIFY2(watch_->waitOut("script d.scp: Ok"), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitErr("grande.png: não enviado ("), qPrintable(watch_->printed()));
+    settleWith("z.scp");
+    QCOMPARE(watch_->err().count("grande.png: não enviado"), 1);
+    QVERIFY(!watch_->out().contains("grande.png"));
+    QCOMPARE(serviceCopy("grande.png"), std::nullopt);
+    QCOMPARE(serviceCopy("d.scp"), std::optional(QByteArray("junto\r\n")));
+}
+
 // The whole folder goes; the watch waits for it and sends what comes back with it.
 void TestCliWatch::folderGoneAndBack() {
     QVERIFY(QDir(folder()).removeRecursively());
@@ -293,7 +311,8 @@ void TestCliWatch::filesWaitWhileTheServiceIsAway() {
     QVERIFY(writeFile(folder() + "a.scp", edited));
     QVERIFY2(watch_->waitErr("O Trevanda não responde"), qPrintable(watch_->printed()));
     QVERIFY(!watch_->out().contains("a.scp"));
-    QVERIFY2(standIn_.start({"--listen", "127.0.0.1:" + QString::number(port)}),
+    QVERIFY2(standIn_.start(kServiceLimits +
+                            QStringList{"--listen", "127.0.0.1:" + QString::number(port)}),
              qPrintable(standIn_.error()));
     QCOMPARE(standIn_.port(), port);
     QVERIFY2(watch_->waitOut("script a.scp: Ok"), qPrintable(watch_->printed()));
