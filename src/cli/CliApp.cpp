@@ -85,6 +85,13 @@ const CommandSpec kCommands[] = {
      runDownload,
      0,
      0},
+    {"watch",
+     "Envia ao Trevanda cada arquivo do adventure salvo na pasta, até Ctrl-C.",
+     "",
+     {kAdventure, kFolder},
+     runWatch,
+     0,
+     0},
     {"open-page", "Abre a página do jogo no navegador.", "", {kAdventure}, runOpenPage, 0, 0},
 };
 

@@ -17,5 +17,9 @@ void CliFrontEnd::fileStarted(const FileEvent& file) {
 }
 
 void CliFrontEnd::fileFinished(const FileEvent& file) {
+    if (onFileFinished) {
+        onFileFinished(file);
+        return;
+    }
     report_.fileFinished(file);
 }

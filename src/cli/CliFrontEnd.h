@@ -35,6 +35,8 @@ class CliFrontEnd : public FrontEndInputs, public FrontEndEvents {
 
     QHash<Input, QString> inputs;
     std::function<void(const QString&)> onLaunch;
+    // When set, it hears the finished files instead of the transfer report.
+    std::function<void(const FileEvent&)> onFileFinished;
 
   private:
     TransferReport& report_;

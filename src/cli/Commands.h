@@ -23,3 +23,4 @@ int runOpenPage(const CommandContext& context);
 int runStatus(const CommandContext& context);
 int runUpload(const CommandContext& context);
 int runDownload(const CommandContext& context);
+int runWatch(const CommandContext& context);

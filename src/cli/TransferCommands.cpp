@@ -4,14 +4,18 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/Interrupts.h"
+#include "cli/WatchLoop.h"
 #include "core/Failure.h"
 #include "core/Files.h"
+#include "core/TextLines.h"
 #include "local/DefinitionsFile.h"
 #include "local/FolderName.h"
 #include "transfer/ParallelFiles.h"
@@ -116,6 +120,19 @@ void finish(CommandSession& session, const Transfer& transfer) {
     session.require(transfer);
 }
 
+// Runs the transfer with Ctrl-C and SIGTERM asking the session to stop; a transfer so
+// stopped ends the command with kInterrupted and `why`.
+Transfer interruptible(CommandSession& session, const std::function<Transfer()>& transfer,
+                       const QString& why) {
+    const Interrupts interrupts(session.core);
+    try {
+        return transfer();
+    } catch (const TransferStopped&) {
+        session.report.end();
+        throw CommandStop{kInterrupted, why};
+    }
+}
+
 }  // namespace
 
 int runUpload(const CommandContext& context) {
@@ -165,7 +182,9 @@ int runUpload(const CommandContext& context) {
     }
     session.report.begin(int(plan.size()), bytes);
     session.core.setJobs(jobs);
-    const Transfer transfer = session.core.upload(wanted);
+    const Transfer transfer = interruptible(
+        session, [&] { return session.core.upload(wanted); },
+        QStringLiteral("Interrompido; os arquivos seguintes não foram enviados."));
     finish(session, transfer);
 
     int refused = 0;
@@ -202,7 +221,10 @@ int runDownload(const CommandContext& context) {
 
     session.report.begin(std::max(session.state().ServerTotal + 1, 1), -1);
     session.core.setJobs(jobs);
-    const Transfer transfer = session.core.download();
+    const Transfer transfer = interruptible(
+        session, [&] { return session.core.download(); },
+        QStringLiteral("Interrompido; o arquivo que vinha foi descartado, os seguintes não "
+                       "foram baixados."));
     finish(session, transfer);
 
     int missed = 0;
@@ -218,5 +240,21 @@ int runDownload(const CommandContext& context) {
         throw CommandStop{mediaFailed ? kUnreachable : kRefused,
                           QStringLiteral("%1 arquivo(s) não baixado(s).").arg(missed)};
     }
+    return kSuccess;
+}
+
+int runWatch(const CommandContext& context) {
+    const Sides sides = sidesOf(context, "watch");
+    // The watch prints a line per file itself, and no progress.
+    CommandSession session(context.velmoraDir, true);
+    prepare(session, context, sides);
+    Interrupts interrupts(session.core);
+    WatchLoop watch(session.core, session.frontEnd, interrupts, context.quiet,
+                    [](const FileEvent& file) {
+                        printOut(QStringLiteral("%1 %2: %3")
+                                     .arg(QString::fromUtf8(kindName(file.kind)), shown(file.file),
+                                          shown(trimControl(file.reply))));
+                    });
+    watch.run();
     return kSuccess;
 }

@@ -13,7 +13,7 @@ void ReceiveMedia::begin(HttpClient& http) {
 }
 
 void ReceiveMedia::carry(HttpClient& http) {
-    FileSink file(path_, written_);
+    FileSink file(path_, written_, &stop_);
     try {
         if (file.open()) {
             http.getInto(address_, file, kMaxMediaBytes);

@@ -7,19 +7,22 @@
 #include "transfer/FileRunner.h"
 
 class FlushBatch;
+class StopRequest;
 
 // Downloads a picture or a sound straight into its file. Stepped only for a file fetched and
-// written whole; any failure just leaves it out.
+// written whole; any failure just leaves it out. A stop asked while the body arrives ends the
+// download there (TransferStopped), its partial file removed.
 class ReceiveMedia : public FileStep {
   public:
     ReceiveMedia(FrontEndEvents& events, QList<FileEvent>& finished, QString name, QString path,
-                 QString address, FlushBatch& written)
+                 QString address, FlushBatch& written, const StopRequest& stop)
         : events_(events),
           finished_(finished),
           name_(std::move(name)),
           path_(std::move(path)),
           address_(std::move(address)),
-          written_(written) {}
+          written_(written),
+          stop_(stop) {}
 
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
@@ -32,5 +35,6 @@ class ReceiveMedia : public FileStep {
     QString path_;
     QString address_;
     FlushBatch& written_;
+    const StopRequest& stop_;
     std::optional<qint64> bytes_;
 };

@@ -4,16 +4,20 @@
 #include "transfer/ParallelFiles.h"
 
 Session::Session(FrontEndInputs& inputs, FrontEndEvents& events)
-    : inputs_(inputs), events_(events), runner_(std::make_unique<OneAtATime>(http_)) {}
+    : inputs_(inputs), events_(events), runner_(std::make_unique<OneAtATime>(http_, &stop_)) {}
 
 Session::~Session() = default;
 
 void Session::setJobs(int jobs) {
     if (jobs <= 1) {
-        runner_ = std::make_unique<OneAtATime>(http_);
+        runner_ = std::make_unique<OneAtATime>(http_, &stop_);
     } else {
-        runner_ = std::make_unique<ParallelFiles>(http_, jobs);
+        runner_ = std::make_unique<ParallelFiles>(http_, jobs, &stop_);
     }
+}
+
+void Session::requestStop() noexcept {
+    stop_.request();
 }
 
 Result Session::done(Outcome outcome) {

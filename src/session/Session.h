@@ -14,6 +14,7 @@
 #include "session/SessionState.h"
 #include "transfer/FileRunner.h"
 #include "transfer/FolderComparison.h"
+#include "transfer/StopRequest.h"
 #include "transfer/TransferStages.h"
 
 class ByteSink;
@@ -74,6 +75,11 @@ class Session {
     HttpClient& http() { return http_; }
     // Files of a stage carried `jobs` at a time (ParallelFiles); 1: one after another.
     void setJobs(int jobs);
+    // Ends the transfer under way, and any later one, early: no further file starts, a file
+    // being downloaded stops where it is and its partial file goes, a file being uploaded is
+    // sent whole. The transfer then throws TransferStopped. From any thread, and from a signal
+    // handler. The window never asks.
+    void requestStop() noexcept;
 
     // The account.
     Result logIn();
@@ -136,6 +142,7 @@ class Session {
     FrontEndInputs& inputs_;
     FrontEndEvents& events_;
     HttpClient http_;
+    StopRequest stop_;
     std::unique_ptr<FileRunner> runner_;
     SessionState state_;
     QString status_;  // the status line as the last verb left it

@@ -238,7 +238,8 @@ Transfer Session::download() {
                 runner().run(names.size(), [&](qsizetype i) -> std::unique_ptr<FileStep> {
                     return std::make_unique<ReceiveMedia>(events_, result.files, names.at(i),
                                                           state_.AdvDir + local.claim(names.at(i)),
-                                                          mediaAddress(names.at(i)), written);
+                                                          mediaAddress(names.at(i)), written,
+                                                          stop_);
                 });
                 break;
             }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class HttpClient;
+class StopRequest;
 
 // One file of a transfer stage, in three parts. `begin` and `end` speak to the front end and
 // to the session's state, so they always run on the operation's own thread; `carry` does the
@@ -20,7 +21,8 @@ class FileStep {
 };
 
 // How the files of one stage are carried. Every file of a stage has ended when run() returns;
-// a failure thrown by any part ends the stage and comes out of run().
+// a failure thrown by any part ends the stage and comes out of run(). Once a stop was asked
+// for, no further file starts, and run() throws TransferStopped when the files out have ended.
 class FileRunner {
   public:
     using MakeStep = std::function<std::unique_ptr<FileStep>(qsizetype)>;
@@ -33,9 +35,12 @@ class FileRunner {
 // Each file in full, one after another, on the operation's one connection.
 class OneAtATime : public FileRunner {
   public:
-    explicit OneAtATime(HttpClient& http) : http_(http) {}
+    // `stop`, when given, outlives the runner.
+    explicit OneAtATime(HttpClient& http, const StopRequest* stop = nullptr)
+        : http_(http), stop_(stop) {}
     void run(qsizetype files, const MakeStep& step) override;
 
   private:
     HttpClient& http_;
+    const StopRequest* stop_;
 };

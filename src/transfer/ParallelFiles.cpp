@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "net/HttpClient.h"
+#include "transfer/StopRequest.h"
 
-ParallelFiles::ParallelFiles(HttpClient& http, int jobs)
-    : http_(http), jobs_(std::clamp(jobs, 1, kMaxJobs)) {}
+ParallelFiles::ParallelFiles(HttpClient& http, int jobs, const StopRequest* stop)
+    : http_(http), jobs_(std::clamp(jobs, 1, kMaxJobs)), stop_(stop) {}
 
 ParallelFiles::~ParallelFiles() {
     {
@@ -77,9 +78,10 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
         }
     };
 
+    const auto stopAsked = [this] { return stop_ && stop_->requested(); };
     for (;;) {
         // Files start in list order on idle connections until the stage stops.
-        while (!stopped && !failure && next < files && !idle_.empty()) {
+        while (!stopped && !failure && !stopAsked() && next < files && !idle_.empty()) {
             HttpClient* http = idle_.front();
             idle_.pop_front();
             try {
@@ -121,5 +123,8 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
     }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    if (next < files && stopAsked()) {
+        throw TransferStopped{};
     }
 }

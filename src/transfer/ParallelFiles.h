@@ -10,6 +10,8 @@
 
 #include "transfer/FileRunner.h"
 
+class StopRequest;
+
 // Up to `jobs` files of a stage at a time, each carried by a worker thread on a connection of
 // its own: the first connection is the operation's client, the others are clients that carry
 // the same session (cookies, limits, time-outs), so there are never more than `jobs`
@@ -25,8 +27,8 @@ class ParallelFiles : public FileRunner {
   public:
     static constexpr int kMaxJobs = 16;
 
-    // `jobs` from 1 to kMaxJobs.
-    ParallelFiles(HttpClient& http, int jobs);
+    // `jobs` from 1 to kMaxJobs; `stop`, when given, outlives the runner.
+    ParallelFiles(HttpClient& http, int jobs, const StopRequest* stop = nullptr);
     ~ParallelFiles() override;
     ParallelFiles(const ParallelFiles&) = delete;
     ParallelFiles& operator=(const ParallelFiles&) = delete;
@@ -46,6 +48,7 @@ class ParallelFiles : public FileRunner {
 
     HttpClient& http_;
     int jobs_;
+    const StopRequest* stop_;
     std::vector<std::unique_ptr<HttpClient>> own_;  // the connections after the first
     std::deque<HttpClient*> idle_;  // the run() thread's only; the session's client first
     std::vector<std::thread> workers_;

@@ -88,6 +88,7 @@ void TestCliCommands::helpAndVersion_data() {
     QTest::newRow("program") << QStringList{"--help"} << "Comandos:";
     QTest::newRow("command") << QStringList{"upload", "--help"} << "--dry-run";
     QTest::newRow("status") << QStringList{"status", "--help"} << "--content";
+    QTest::newRow("watch") << QStringList{"watch", "--help"} << "até Ctrl-C";
     QTest::newRow("version") << QStringList{"--version"} << "integrador-cli 1.0";
 }
 
@@ -119,6 +120,11 @@ void TestCliCommands::wrongUsage_data() {
     QTest::newRow("--only without files")
         << QStringList{"upload", "--adventure", "cast", "--folder", "Jogo", "--only"}
         << "--only precisa de pelo menos um ARQUIVO.";
+    QTest::newRow("watch without folder")
+        << QStringList{"watch", "--adventure", "cast"} << "Uso: integrador-cli watch";
+    QTest::newRow("watch with files")
+        << QStringList{"watch", "--adventure", "cast", "--folder", "Jogo", "a.scp"}
+        << "Uso: integrador-cli watch";
     QTest::newRow("status without adventure")
         << QStringList{"status", "--folder", "Jogo"} << "--adventure PREFIXO";
     QTest::newRow("bad site root")

@@ -35,12 +35,27 @@ CliRun CliProcess::runOnTerminal(const QStringList& arguments) const {
     return runProgram(QStringLiteral("script"), {"-qec", command, "/dev/null"}, {});
 }
 
-CliRun CliProcess::runProgram(const QString& program, const QStringList& arguments,
-                              const std::function<void(qint64 pid)>& whileRunning) const {
-    QProcess process;
+void CliProcess::prepare(QProcess& process) const {
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(velmoraDir_);
     process.setChildProcessModifier([] { ::setsid(); });
+}
+
+std::unique_ptr<QProcess> CliProcess::start(const QStringList& arguments) const {
+    auto process = std::make_unique<QProcess>();
+    prepare(*process);
+    process->start(QStringLiteral(INTEGRADOR_CLI_BIN), arguments);
+    if (!process->waitForStarted(kDeadlineMs)) {
+        return nullptr;
+    }
+    process->closeWriteChannel();
+    return process;
+}
+
+CliRun CliProcess::runProgram(const QString& program, const QStringList& arguments,
+                              const std::function<void(qint64 pid)>& whileRunning) const {
+    QProcess process;
+    prepare(process);
     process.start(program, arguments);
     CliRun result;
     if (!process.waitForStarted(kDeadlineMs)) {

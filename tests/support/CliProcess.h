@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QProcess;
 
 // The real integrador-cli run as a child process, without a controlling terminal (so it can
 // never wait for a typed password), with a clean environment of the test's choosing.
@@ -33,7 +36,12 @@ class CliProcess {
     // stderr comes back together in `out`.
     CliRun runOnTerminal(const QStringList& arguments) const;
 
+    // Starts it and leaves it running, for a test that works beside it: the caller reads its
+    // output as it comes and ends it. Null when it did not start within the deadline.
+    std::unique_ptr<QProcess> start(const QStringList& arguments) const;
+
   private:
+    void prepare(QProcess& process) const;
     CliRun runProgram(const QString& program, const QStringList& arguments,
                       const std::function<void(qint64 pid)>& whileRunning) const;
 

@@ -1,6 +1,6 @@
-// The upload with files carried in parallel: a refusal stops its stage at once, a failure ends
-// the transfer once the files already out have ended, and the front end hears of everything on
-// the operation's own thread.
+// The upload with files carried in parallel: a refusal stops its stage at once, a failure or a
+// stop request ends the transfer once the files already out have ended, and the front end
+// hears of everything on the operation's own thread.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +66,8 @@ class TestParallelFiles : public QObject {
 
     void refusalStopsItsStageAtOnce();
     void failureEndsTheUploadOnceFilesOutHaveEnded();
+    void stopEndsTheUploadOnceFilesOutHaveEnded_data();
+    void stopEndsTheUploadOnceFilesOutHaveEnded();
 
   private:
     void put(const QString& name, const QByteArray& bytes) const;
@@ -216,6 +218,35 @@ void TestParallelFiles::failureEndsTheUploadOnceFilesOutHaveEnded() {
     for (const auto& request : server_->requests()) {
         QVERIFY(!request.heldTooLong);
     }
+}
+
+void TestParallelFiles::stopEndsTheUploadOnceFilesOutHaveEnded_data() {
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("two at once") << 2;
+    QTest::newRow("four at once") << 4;
+}
+
+// The stop is asked when the first file ends: the files already out, one per connection, end
+// whole and are reported; none starts after, not even in a later stage.
+void TestParallelFiles::stopEndsTheUploadOnceFilesOutHaveEnded() {
+    QFETCH(int, jobs);
+    session_->setJobs(jobs);
+    recorder_.onFinished = [this](const FileEvent&) { session_->requestStop(); };
+    bool stopped = false;
+    try {
+        session_->upload();
+    } catch (const TransferStopped&) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+    session_->setJobs(1);  // the workers are joined
+    QCOMPARE(scriptsOf("velPtScp.php").size(), jobs);
+    QCOMPARE(recorder_.started.size(), jobs);
+    QCOMPARE(recorder_.accepted_.size(), jobs);
+    QVERIFY(scriptsOf("velPtObj.php").isEmpty());
+    QCOMPARE(server_->requests().size(), jobs);
+    QCOMPARE(recorder_.elsewhere, 0);
 }
 
 QTEST_GUILESS_MAIN(TestParallelFiles)

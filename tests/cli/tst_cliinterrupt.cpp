@@ -1,0 +1,192 @@
+// Ctrl-C and SIGTERM during integrador-cli's transfers, against a scripted service: a download
+// stops the file it receives and leaves no partial file; an upload sends the files in flight
+// whole and no further one. Both exit 130.
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/AdventureFolders.h"
+#include "support/CliProcess.h"
+#include "support/RequestBytes.h"
+#include "support/ScriptedServer.h"
+
+using Reply = ScriptedServer::Reply;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QByteArray kRoot = "/velmora/zanpo/";
+
+// The login, the list and the adventure's three lists.
+constexpr int kPrelude = 5;
+void enqueuePrelude(ScriptedServer& server) {
+    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
+    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
+    for (int list = 0; list < 3; ++list) {
+        server.enqueue(Reply::ok("Ok"));
+    }
+}
+
+// The hidden files a writer leaves while it writes.
+QStringList hiddenFiles(const QString& folder) {
+    QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    hidden.removeIf([](const QString& name) { return !name.startsWith('.'); });
+    return hidden;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(kWaitMs);
+    for (int round = 0; round < kWaitMs / 20; ++round) {
+        if (condition()) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            break;
+        }
+        QTest::qWait(20);
+    }
+    return condition();
+}
+
+}  // namespace
+
+class TestCliInterrupt : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void interruptedDownloadLeavesNoPartial_data();
+    void interruptedDownloadLeavesNoPartial();
+    void stoppedUploadEndsAfterTheFilesInFlight_data();
+    void stoppedUploadEndsAfterTheFilesInFlight();
+
+  private:
+    QString folder() const { return velmora_->path() + "/Jogo/"; }
+
+    std::unique_ptr<ScriptedServer> server_;
+    std::unique_ptr<QTemporaryDir> velmora_;
+    std::unique_ptr<CliProcess> cli_;
+};
+
+void TestCliInterrupt::init() {
+    server_ = std::make_unique<ScriptedServer>();
+    velmora_ = std::make_unique<QTemporaryDir>();
+    cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
+    cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
+    cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
+    QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
+}
+
+void TestCliInterrupt::cleanup() {
+    cli_.reset();
+    server_.reset();
+    velmora_.reset();
+}
+
+void TestCliInterrupt::interruptedDownloadLeavesNoPartial_data() {
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<int>("inFlight");
+    QTest::newRow("one at a time") << "1" << 1;
+    QTest::newRow("two at once") << "2" << 2;
+}
+
+// Each picture drips slowly; the interrupt comes once every file in flight has begun its
+// partial file. The old copy of the first picture stays as it was.
+void TestCliInterrupt::interruptedDownloadLeavesNoPartial() {
+    QFETCH(QString, jobs);
+    QFETCH(int, inFlight);
+    const QByteArray old = "old picture";
+    QVERIFY(writeFile(folder() + "p0.png", old));
+    enqueuePrelude(*server_);
+    QByteArray media = "Ok";
+    for (int i = 0; i < inFlight + 1; ++i) {
+        media += "\r\np" + QByteArray::number(i) + ".png";
+    }
+    for (const QByteArray& body :
+         {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Ok\r\n[jogo]"), media}) {
+        server_->enqueue(Reply::ok(body));
+    }
+    const int size = 400 * 1024;
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n";
+    for (int i = 0; i < inFlight + 1; ++i) {
+        // 2 KiB every 50 ms: well over the client's slowest pace, ten seconds in all.
+        server_->enqueue(Reply::raw(head).trickling(50, QByteArray(size, 'x'), 2048));
+    }
+
+    const int before = kPrelude + 4;
+    bool signalled = false;
+    const CliRun run = cli_->run(
+        {"download", "--adventure", "cast", "--folder", "Jogo", "--jobs", jobs}, [&](qint64 pid) {
+            if (!server_->waitForRequests(before + inFlight, kWaitMs)) {
+                return;
+            }
+            if (!waitUntil([&] { return hiddenFiles(folder()).size() >= inFlight; })) {
+                return;
+            }
+            signalled = ::kill(pid_t(pid), SIGINT) == 0;
+        });
+    QVERIFY2(signalled, qPrintable(run.errText()));
+    QCOMPARE(run.exitCode, 130);
+    QVERIFY2(run.errText().contains(QStringLiteral("Interrompido")), qPrintable(run.errText()));
+    QCOMPARE(hiddenFiles(folder()), QStringList());
+    QCOMPARE(readFile(folder() + "p0.png"), old);
+    for (int i = 1; i <= inFlight; ++i) {
+        QVERIFY(!QFile::exists(folder() + "p" + QString::number(i) + ".png"));
+    }
+    // The file after those in flight was never asked for.
+    QCOMPARE(server_->requests().size(), before + inFlight);
+}
+
+void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight_data() {
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<int>("inFlight");
+    QTest::newRow("one at a time") << "1" << 1;
+    QTest::newRow("two at once") << "2" << 2;
+}
+
+// The scripts' answers are held until the signal came; the files in flight are then answered
+// and reported, and nothing after them is sent.
+void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
+    QFETCH(QString, jobs);
+    QFETCH(int, inFlight);
+    for (const char* name : {"a.scp", "b.scp", "c.scp"}) {
+        QVERIFY(writeFile(folder() + name, QByteArray("texto de ") + name));
+    }
+    QVERIFY(writeFile(folder() + "d.obj", "objeto"));
+    enqueuePrelude(*server_);
+    for (int i = 0; i < 6; ++i) {
+        server_->enqueue(
+            Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n").heldUntilRelease("Ok"));
+    }
+
+    bool signalled = false;
+    const CliRun run = cli_->run(
+        {"upload", "--adventure", "cast", "--folder", "Jogo", "--jobs", jobs}, [&](qint64 pid) {
+            if (server_->waitForRequests(kPrelude + inFlight, kWaitMs)) {
+                signalled = ::kill(pid_t(pid), SIGTERM) == 0;
+            }
+            for (int i = 0; i < inFlight; ++i) {
+                server_->release();
+            }
+        });
+    QVERIFY2(signalled, qPrintable(run.errText()));
+    QCOMPARE(run.exitCode, 130);
+    QVERIFY2(run.errText().contains(QStringLiteral("Interrompido")), qPrintable(run.errText()));
+    QVERIFY2(run.errText().contains(QStringLiteral("%1 de ").arg(inFlight)),
+             qPrintable(run.errText()));
+    const auto requests = server_->requests();
+    QCOMPARE(requests.size(), kPrelude + inFlight);
+    for (int i = kPrelude; i < requests.size(); ++i) {
+        const QByteArray request = withoutBoundary(requests.at(i).bytes);
+        QVERIFY(requestTarget(request).startsWith(kRoot + "velPtScp.php?"));
+        QVERIFY2(request.contains("texto de "), request.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliInterrupt)
+#include "tst_cliinterrupt.moc"
