@@ -5,21 +5,24 @@
 
 #include "session/FrontEnd.h"
 #include "transfer/FileRunner.h"
+#include "transfer/PushRecord.h"
 
 class FlushBatch;
 
 // Downloads a picture or a sound straight into its file. Stepped only for a file fetched and
-// written whole; any failure just leaves it out.
+// written whole; any failure just leaves it out. A file written is noted in the push record,
+// when one is kept.
 class ReceiveMedia : public FileStep {
   public:
     ReceiveMedia(FrontEndEvents& events, QList<FileEvent>& finished, QString name, QString path,
-                 QString address, FlushBatch& written)
+                 QString address, FlushBatch& written, PushRecord* record)
         : events_(events),
           finished_(finished),
           name_(std::move(name)),
           path_(std::move(path)),
           address_(std::move(address)),
-          written_(written) {}
+          written_(written),
+          record_(record) {}
 
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
@@ -32,5 +35,8 @@ class ReceiveMedia : public FileStep {
     QString path_;
     QString address_;
     FlushBatch& written_;
+    PushRecord* record_;
     std::optional<qint64> bytes_;
+    FileStamp stamp_;
+    std::optional<QByteArray> hash_;
 };
