@@ -15,7 +15,7 @@ namespace {
 
 // Logs in with the credentials the command line, the environment or the settings give.
 Credentials logIn(CommandSession& session, const CommandContext& context) {
-    const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
+    Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
     return credentials;
 }

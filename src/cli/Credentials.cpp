@@ -48,11 +48,9 @@ QString findLogin(const QString& loginOption, const QString& settingsPath) {
     if (!loginOption.isEmpty()) {
         return loginOption;
     }
-    if (qEnvironmentVariableIsSet(kLoginVariable)) {
-        const QString login = qEnvironmentVariable(kLoginVariable);
-        if (!login.isEmpty()) {
-            return login;
-        }
+    QString login = qEnvironmentVariable(kLoginVariable);
+    if (!login.isEmpty()) {
+        return login;
     }
     return remembered(settingsPath).login;
 }

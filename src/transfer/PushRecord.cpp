@@ -32,7 +32,7 @@ FileStamp stampOf(const QString& path) {
             qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec)};
 }
 
-PushRecord::PushRecord(const QString& folder, PushKey key)
+PushRecord::PushRecord(const QString& folder, const PushKey& key)
     : key_{key.siteRoot, key.login, key.prefix, key.folder} {
     if (!folder.isEmpty()) {
         path_ = keyedPath(folder, key_, QStringLiteral(".json"));
@@ -115,9 +115,9 @@ void PushRecord::save() {
     }
     QJsonObject files;
     for (auto file = files_.cbegin(); file != files_.cend(); ++file) {
-        files.insert(file.key(), QJsonArray{QString::number(file->size),
-                                            QString::number(file->modifiedNs),
-                                            QString::fromLatin1(file->hash.toHex())});
+        files.insert(file.key(),
+                     QJsonArray{QString::number(file->size), QString::number(file->modifiedNs),
+                                QString::fromLatin1(file->hash.toHex())});
     }
     writeKeyed(path_, key_, QJsonObject{{kFiles, files}});
     changed_ = false;

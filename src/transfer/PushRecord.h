@@ -35,7 +35,7 @@ FileStamp stampOf(const QString& path);
 // however it ends. A record that can't be written is left as it was: it only saves work.
 class PushRecord {
   public:
-    PushRecord(const QString& folder, PushKey key);
+    PushRecord(const QString& folder, const PushKey& key);
     ~PushRecord();
     PushRecord(const PushRecord&) = delete;
     PushRecord& operator=(const PushRecord&) = delete;

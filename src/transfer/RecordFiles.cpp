@@ -92,12 +92,11 @@ QString keyedPath(const QString& folder, const QStringList& key, const QString& 
         joined += part.toUtf8();
         joined += '\0';
     }
-    return folder + QLatin1Char('/') +
-           QString::fromLatin1(contentHash(joined).left(16).toHex()) + suffix;
+    return folder + QLatin1Char('/') + QString::fromLatin1(contentHash(joined).left(16).toHex()) +
+           suffix;
 }
 
-std::optional<QJsonObject> readKeyed(const QString& path, const QStringList& key,
-                                     qint64 maxBytes) {
+std::optional<QJsonObject> readKeyed(const QString& path, const QStringList& key, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
         return std::nullopt;

@@ -27,7 +27,6 @@ std::optional<QByteArray> fileHash(const QString& path);
 QString keyedPath(const QString& folder, const QStringList& key, const QString& suffix);
 // The object stored for `key`: nothing when the file is missing, unreadable, larger than
 // `maxBytes`, not a JSON object, or written for another key.
-std::optional<QJsonObject> readKeyed(const QString& path, const QStringList& key,
-                                     qint64 maxBytes);
+std::optional<QJsonObject> readKeyed(const QString& path, const QStringList& key, qint64 maxBytes);
 // Writes `object` with `key` atomically; false when it can't, the old file left whole.
 bool writeKeyed(const QString& path, const QStringList& key, QJsonObject object);

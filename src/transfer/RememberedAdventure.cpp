@@ -31,8 +31,8 @@ std::optional<QString> rememberedAdventure(const QString& recordsFolder, const Q
     return prefix;
 }
 
-void rememberAdventure(const QString& recordsFolder, const QString& siteRoot,
-                       const QString& login, const QString& folder, const QString& prefix) {
+void rememberAdventure(const QString& recordsFolder, const QString& siteRoot, const QString& login,
+                       const QString& folder, const QString& prefix) {
     if (recordsFolder.isEmpty()) {
         return;
     }

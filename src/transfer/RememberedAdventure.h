@@ -8,5 +8,5 @@
 // Nothing when none was kept or what was kept can't be read; remembering is best effort.
 std::optional<QString> rememberedAdventure(const QString& recordsFolder, const QString& siteRoot,
                                            const QString& login, const QString& folder);
-void rememberAdventure(const QString& recordsFolder, const QString& siteRoot,
-                       const QString& login, const QString& folder, const QString& prefix);
+void rememberAdventure(const QString& recordsFolder, const QString& siteRoot, const QString& login,
+                       const QString& folder, const QString& prefix);

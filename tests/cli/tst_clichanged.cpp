@@ -307,9 +307,9 @@ void TestCliChanged::folderRemembersItsAdventure() {
 
     const CliRun status = inside.run({"status"});
     QCOMPARE(status.exitCode, 0);
-    QVERIFY2(status.outText().contains(
-                 "Lembrado para a pasta: cast; registro de envio: 5 arquivo(s)"),
-             qPrintable(status.outText()));
+    QVERIFY2(
+        status.outText().contains("Lembrado para a pasta: cast; registro de envio: 5 arquivo(s)"),
+        qPrintable(status.outText()));
 
     // Another adventure named for the folder is remembered from then on.
     QCOMPARE(cli_->run({"status", "--adventure", "outr", "--folder", "Jogo"}).exitCode, 0);

@@ -114,8 +114,8 @@ void TestSessionRecord::downloadNotesWhatItWrote() {
     f.state.ServerTotal = 4;
     for (const QByteArray& reply :
          {QByteArray("Ok\r\na"), QByteArray("Ok\r\nlinha a\r\n"), QByteArray("Ok\r\nb"),
-          QByteArray("Ok\r\nobjeto\r\n"), QByteArray("Ok\r\n[jogo]\r\n"),
-          QByteArray("Ok\r\nc.png"), QByteArray("\x89PNG picture")}) {
+          QByteArray("Ok\r\nobjeto\r\n"), QByteArray("Ok\r\n[jogo]\r\n"), QByteArray("Ok\r\nc.png"),
+          QByteArray("\x89PNG picture")}) {
         f.server.enqueue(Reply::ok(reply));
     }
     f.session.download();
@@ -133,9 +133,12 @@ void TestSessionRecord::recordBelongsToItsLoginAndPrefix_data() {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("same") << "ana" << "cast" << true;
-    QTest::newRow("another login") << "bia" << "cast" << false;
-    QTest::newRow("another prefix") << "ana" << "outr" << false;
+    QTest::newRow("same") << "ana"
+                          << "cast" << true;
+    QTest::newRow("another login") << "bia"
+                                   << "cast" << false;
+    QTest::newRow("another prefix") << "ana"
+                                    << "outr" << false;
 }
 
 void TestSessionRecord::recordBelongsToItsLoginAndPrefix() {

@@ -130,8 +130,9 @@ void TestPushRecord::ignoredRecords_data() {
     QTest::newRow("not an object") << QByteArray("[1,2]") << qint64(0) << false;
     QTest::newRow("oversized") << QByteArray() << qint64(33) * 1024 * 1024 << false;
     QTest::newRow("damaged entry")
-        << QByteArray("{\"key\":[\"http://127.0.0.1:1/\",\"ana\",\"cast\",\"/v/Jogo\"],"
-                      "\"files\":{\"a.scp\":[\"7\",\"1\",\"00ff\"]}}")
+        << QByteArray(
+               "{\"key\":[\"http://127.0.0.1:1/\",\"ana\",\"cast\",\"/v/Jogo\"],"
+               "\"files\":{\"a.scp\":[\"7\",\"1\",\"00ff\"]}}")
         << qint64(0) << false;
     QTest::newRow("another prefix") << QByteArray() << qint64(0) << true;
 }
@@ -168,11 +169,10 @@ void TestPushRecord::writtenWhileNoting() {
     PushRecord record(records_->path(), kKey);
     int notes = 0;
     // Written while the record is still in use, not only when it ends.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (record.note(QStringLiteral("f%1.scp").arg(++notes), stampOf(file("a.scp")),
-                     contentHash("linha\r\n")),
-         QFile::exists(path)),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT((record.note(QStringLiteral("f%1.scp").arg(++notes),
+                                          stampOf(file("a.scp")), contentHash("linha\r\n")),
+                              QFile::exists(path)),
+                             10000);
     PushRecord reread(records_->path(), kKey);
     QVERIFY(reread.files() > 0);
 }
