@@ -106,6 +106,7 @@ class TestCliChanged : public QObject {
     void sendsOnlyWhatChanged_data();
     void sendsOnlyWhatChanged();
     void dryRunListsWhatWouldGo();
+    void changedWithJobs();
     void changedWithOnlyIsWrongUsage();
     void folderRemembersItsAdventure();
     void rememberedPerLogin();
@@ -269,6 +270,17 @@ void TestCliChanged::dryRunListsWhatWouldGo() {
     QCOMPARE(run.outText(), QStringLiteral("enviaria script d.scp (16 bytes)\n"
                                            "enviaria mídia f.jpg (4 bytes)\n"
                                            "4 arquivo(s) sem mudança, não enviado(s).\n"));
+}
+
+void TestCliChanged::changedWithJobs() {
+    QCOMPARE(upload({"--jobs", "4"}).exitCode, 0);
+    QVERIFY(writeFile(folder("Jogo") + "a.scp", "linha A mudada\n"));
+    QVERIFY(writeFile(folder("Jogo") + "c.png", "outra imagem"));
+    const qsizetype before = server_->requests().size();
+    const CliRun run = upload({"--changed", "--jobs", "4"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(sentSince(*server_, before), (QStringList{"Scp=a", "Arq=c.png"}));
+    QVERIFY2(run.outText().contains("3 arquivo(s) sem mudança"), qPrintable(run.outText()));
 }
 
 void TestCliChanged::changedWithOnlyIsWrongUsage() {
