@@ -12,47 +12,72 @@
 
 namespace {
 
-// The Velmora folder ends in "/"; so does its parent's path made here.
-void moveUpToParent(Sides& sides) {
-    const QString here = QDir::cleanPath(sides.context.velmoraDir);
-    const QFileInfo folder(here);
-    const QString name = folder.fileName();
-    if (name.isEmpty() || !findDefinitionsFile(here + QLatin1Char('/'), name)) {
-        return;
+// The adventure folder a command runs in, and the Velmora folder above it (ending in "/").
+struct FolderHere {
+    QString velmoraDir;
+    QString folder;
+};
+
+std::optional<FolderHere> adventureFolderHere(const QString& currentDir) {
+    const QFileInfo here(QDir::cleanPath(currentDir));
+    const QString name = here.fileName();
+    if (name.isEmpty() || !findDefinitionsFile(here.absoluteFilePath() + QLatin1Char('/'), name)) {
+        return std::nullopt;
     }
-    QString parent = folder.absolutePath();
-    if (!parent.endsWith(QLatin1Char('/'))) {
-        parent += QLatin1Char('/');
+    QString above = here.absolutePath();
+    if (!above.endsWith(QLatin1Char('/'))) {
+        above += QLatin1Char('/');
     }
-    sides.folder = name;
-    sides.context.velmoraDir = parent;
-    sides.context.settingsPath = parent + QStringLiteral("integrador.ini");
+    return FolderHere{above, name};
+}
+
+void moveTo(CommandContext& context, const QString& velmoraDir) {
+    context.velmoraDir = velmoraDir;
+    context.settingsPath = velmoraDir + QStringLiteral("integrador.ini");
+}
+
+std::optional<QString> rememberedFor(const CommandContext& context, const QString& folder) {
+    const QString login = findLogin(context.loginOption, context.settingsPath);
+    if (login.isEmpty()) {
+        return std::nullopt;
+    }
+    return rememberedAdventure(recordsFolder(), SiteRoot(), login,
+                               folderKeyOf(context.velmoraDir + folder));
 }
 
 }  // namespace
 
 Sides findSides(const CommandContext& context, const QString& usage) {
-    Sides sides{context, context.parser.value(QStringLiteral("adventure")),
-                context.parser.value(QStringLiteral("folder")), std::nullopt};
-    if (sides.folder.isEmpty() && !context.parser.isSet(QStringLiteral("velmora"))) {
-        moveUpToParent(sides);
+    CommandContext where = context;
+    QString folder = context.parser.value(QStringLiteral("folder"));
+    std::optional<QString> remembered;
+    // Only a folder that remembers its adventure is taken for the one meant: the Velmora
+    // folder itself may hold a settings file named after it.
+    if (folder.isEmpty() && !context.parser.isSet(QStringLiteral("velmora"))) {
+        if (const std::optional<FolderHere> here = adventureFolderHere(context.velmoraDir)) {
+            CommandContext above = context;
+            moveTo(above, here->velmoraDir);
+            remembered = rememberedFor(above, here->folder);
+            if (remembered) {
+                moveTo(where, here->velmoraDir);
+                folder = here->folder;
+            }
+        }
     }
-    if (sides.folder.isEmpty()) {
+    if (folder.isEmpty()) {
         throw CommandStop{kUsage, usage};
     }
-    const QString login = findLogin(sides.context.loginOption, sides.context.settingsPath);
-    if (!login.isEmpty()) {
-        sides.remembered =
-            rememberedAdventure(recordsFolder(), SiteRoot(), login,
-                                folderKeyOf(sides.context.velmoraDir + sides.folder));
+    if (!remembered) {
+        remembered = rememberedFor(where, folder);
     }
-    if (sides.prefix.isEmpty()) {
-        if (!sides.remembered) {
+    QString prefix = context.parser.value(QStringLiteral("adventure"));
+    if (prefix.isEmpty()) {
+        if (!remembered) {
             throw CommandStop{kUsage, usage};
         }
-        sides.prefix = *sides.remembered;
+        prefix = *remembered;
     }
-    return sides;
+    return Sides{where, prefix, folder, remembered};
 }
 
 void rememberSides(const Sides& sides, const QString& login) {

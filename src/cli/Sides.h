@@ -6,10 +6,10 @@
 #include "cli/Commands.h"
 
 // The two sides a transfer or a comparison works on. --folder names the local adventure
-// folder; without it and without --velmora, a command run inside an adventure folder (one
-// holding its definitions file) works on that folder, in the Velmora folder above it.
-// --adventure names the service adventure; without it, the one last used with that folder by
-// this login on this service, which every command that chose both sides remembers.
+// folder; without it and without --velmora, a command run inside an adventure folder that
+// remembers its adventure works on that folder, in the Velmora folder above it. --adventure
+// names the service adventure; without it, the one last used with that folder by this login
+// on this service, which every command that chose both sides remembers.
 struct Sides {
     CommandContext context;  // with the Velmora folder the local side is in
     QString prefix;

@@ -292,10 +292,20 @@ void TestCliChanged::changedWithOnlyIsWrongUsage() {
 }
 
 void TestCliChanged::folderRemembersItsAdventure() {
-    // Nothing remembered yet.
+    CliProcess inside(server_->root(), folder("Jogo"));
+    inside.setEnv("TREVANDA_LOGIN", "ana");
+    inside.setEnv("TREVANDA_PASSWORD", "pw");
+    inside.setEnv("XDG_DATA_HOME", velmora_->path() + "/.local/share");
+    inside.setEnv("XDG_CONFIG_HOME", velmora_->path() + "/.config");
+
+    // Nothing remembered yet: neither the folder's adventure nor the folder one is in.
     const CliRun unknown = cli_->run({"upload", "--folder", "Jogo"});
     QCOMPARE(unknown.exitCode, 2);
     QVERIFY2(unknown.errText().contains("--adventure PREFIXO"), qPrintable(unknown.errText()));
+    const CliRun notYet = inside.run({"upload", "--adventure", "cast"});
+    QCOMPARE(notYet.exitCode, 2);
+    QVERIFY2(notYet.errText().contains("--folder PASTA"), qPrintable(notYet.errText()));
+    QCOMPARE(server_->connectionCount(), 0);
 
     QCOMPARE(upload().exitCode, 0);
     QVERIFY(writeFile(folder("Jogo") + "a.scp", "linha A mudada\n"));
@@ -306,11 +316,6 @@ void TestCliChanged::folderRemembersItsAdventure() {
     QVERIFY(requestTarget(server_->requests().last().bytes).contains("Pfx=cast"));
 
     // Inside the adventure folder: the folder is that one, the Velmora folder the one above.
-    CliProcess inside(server_->root(), folder("Jogo"));
-    inside.setEnv("TREVANDA_LOGIN", "ana");
-    inside.setEnv("TREVANDA_PASSWORD", "pw");
-    inside.setEnv("XDG_DATA_HOME", velmora_->path() + "/.local/share");
-    inside.setEnv("XDG_CONFIG_HOME", velmora_->path() + "/.config");
     QVERIFY(writeFile(folder("Jogo") + "b.obj", "objeto mudado\r\n"));
     before = server_->requests().size();
     const CliRun here = inside.run({"upload", "--changed"});
