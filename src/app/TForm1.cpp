@@ -48,6 +48,7 @@ TForm1::TForm1(const QString& programPath, TForm1Options options, QWidget* paren
               showErrorBox(isVisible() ? this : nullptr, kTitle, text);
           }
       }) {
+    session_.setRecordFolder(options_.recordFolder);
     setFixedSize(870, 520);
     setWindowTitle(kTitle);
     buildWindowControls();

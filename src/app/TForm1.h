@@ -33,6 +33,7 @@ class QStyle;
 // and ending the application, and keep their password key in a folder of their own.
 struct TForm1Options {
     QString keyPath;                                // empty: the per-user default
+    QString recordFolder;                           // the push records; empty: none kept
     std::function<void(const QString&)> showError;  // empty: the standard error box
     std::function<void()> quit;                     // empty: QCoreApplication::quit
 };

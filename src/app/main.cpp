@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
+#include <utility>
 
 #include "app/AppPaths.h"
 #include "app/ErrorBox.h"
@@ -17,6 +18,7 @@
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
 #include "net/ServiceAddress.h"
+#include "transfer/RecordFiles.h"
 
 namespace {
 
@@ -208,7 +210,9 @@ int main(int argc, char* argv[]) {
     if (!earlier.isEmpty()) {
         complain(earlier);
     }
-    TForm1 form(folder.programPath);
+    TForm1Options options;
+    options.recordFolder = recordsFolder();
+    TForm1 form(folder.programPath, std::move(options));
     form.showCentred();
     return app.exec();
 }

@@ -14,9 +14,10 @@
 namespace {
 
 // Logs in with the credentials the command line, the environment or the settings give.
-void logIn(CommandSession& session, const CommandContext& context) {
-    const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
+Credentials logIn(CommandSession& session, const CommandContext& context) {
+    Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
+    return credentials;
 }
 
 QString option(const CommandContext& context, const char* name) {
@@ -27,7 +28,11 @@ QString option(const CommandContext& context, const char* name) {
 
 int runLogin(const CommandContext& context) {
     CommandSession session(context.velmoraDir, context.quiet);
-    logIn(session, context);
+    const Credentials credentials = logIn(session, context);
+    // Only a password the service took is remembered.
+    if (context.parser.isSet(QStringLiteral("remember"))) {
+        rememberPassword(context.settingsPath, credentials);
+    }
     const struct {
         const char* caption;
         AccountField field;

@@ -2,10 +2,12 @@
 
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "transfer/RecordFiles.h"
 
 CommandSession::CommandSession(const QString& velmoraDir, bool quiet)
     : report(quiet, isTerminal(stderr)) {
     core.state().AppDir = velmoraDir;
+    core.setRecordFolder(recordsFolder());
 }
 
 void CommandSession::require(const Result& result) const {

@@ -44,6 +44,17 @@ LoginFields remembered(const QString& settingsPath) {
 
 }  // namespace
 
+QString findLogin(const QString& loginOption, const QString& settingsPath) {
+    if (!loginOption.isEmpty()) {
+        return loginOption;
+    }
+    QString login = qEnvironmentVariable(kLoginVariable);
+    if (!login.isEmpty()) {
+        return login;
+    }
+    return remembered(settingsPath).login;
+}
+
 Credentials findCredentials(const QString& loginOption, const QString& settingsPath) {
     Credentials found;
     std::optional<LoginFields> settings;
@@ -54,13 +65,7 @@ Credentials findCredentials(const QString& loginOption, const QString& settingsP
         return *settings;
     };
 
-    found.login = loginOption;
-    if (found.login.isEmpty()) {
-        found.login = qEnvironmentVariable(kLoginVariable);
-    }
-    if (found.login.isEmpty()) {
-        found.login = fromSettings().login;
-    }
+    found.login = findLogin(loginOption, settingsPath);
     if (found.login.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("Informe seu login: --login, TREVANDA_LOGIN ou o "
                                                  "login lembrado no arquivo de configurações.")};
@@ -82,6 +87,25 @@ Credentials findCredentials(const QString& loginOption, const QString& settingsP
     }
     maskInOutput(found.password);
     return found;
+}
+
+void rememberPassword(const QString& settingsPath, const Credentials& credentials) {
+    try {
+        PasswordProtector protector;
+        SettingsFile settings(settingsPath, protector);
+        LoginFields fields;
+        try {
+            settings.startStep(fields);
+        } catch (const Failure&) {
+            // As in the window: a short file read is completed by the end step.
+            if (!settings.loaded()) {
+                throw;
+            }
+        }
+        settings.endStep({credentials.login, true, credentials.password});
+    } catch (const Failure& failure) {
+        throw CommandStop{kUsage, failure.text()};
+    }
 }
 
 QString newAccountPassword() {

@@ -8,6 +8,8 @@
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/Sides.h"
+#include "transfer/PushRecord.h"
 
 namespace {
 
@@ -58,7 +60,14 @@ const struct {
                {FileKind::Pictures, "pictures", "Imagens"},
                {FileKind::Sounds, "sounds", "Sons"}};
 
-void printJson(const SessionState& state, const Comparison& comparison) {
+// What the folder remembers: its adventure and the files its push record holds.
+struct Remembered {
+    QString adventure;
+    qsizetype recorded = 0;
+};
+
+void printJson(const SessionState& state, const Comparison& comparison,
+               const Remembered& remembered) {
     QJsonObject local;
     QJsonObject service;
     for (const auto& count : kCounts) {
@@ -91,11 +100,15 @@ void printJson(const SessionState& state, const Comparison& comparison) {
         {QStringLiteral("counts"),
          QJsonObject{{QStringLiteral("local"), local}, {QStringLiteral("service"), service}}},
         {QStringLiteral("files"), files},
-        {QStringLiteral("warnings"), warned}};
+        {QStringLiteral("warnings"), warned},
+        {QStringLiteral("remembered"),
+         QJsonObject{{QStringLiteral("adventure"), remembered.adventure},
+                     {QStringLiteral("recorded"), remembered.recorded}}}};
     writeRaw(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
 }
 
-void printText(const SessionState& state, const Comparison& comparison) {
+void printText(const SessionState& state, const Comparison& comparison,
+               const Remembered& remembered) {
     printOut(QStringLiteral("Pasta: %1  Trevanda: %2 (%3)")
                  .arg(shown(state.localName.value_or(QString())),
                       shown(state.serverName.value_or(QString())),
@@ -122,28 +135,32 @@ void printText(const SessionState& state, const Comparison& comparison) {
     for (const NameWarning& warning : comparison.warnings) {
         printOut(QStringLiteral("aviso: %1: %2").arg(shown(warning.file), warning.reason));
     }
+    printOut(QStringLiteral("Lembrado para a pasta: %1; registro de envio: %2 arquivo(s)")
+                 .arg(shown(remembered.adventure))
+                 .arg(remembered.recorded));
 }
 
 }  // namespace
 
 int runStatus(const CommandContext& context) {
-    const QString prefix = context.parser.value(QStringLiteral("adventure"));
-    const QString folder = context.parser.value(QStringLiteral("folder"));
-    if (prefix.isEmpty() || folder.isEmpty()) {
-        throw CommandStop{kUsage, QStringLiteral("Uso: integrador-cli status --adventure PREFIXO "
-                                                 "--folder PASTA [--content] [--json]")};
-    }
-    CommandSession session(context.velmoraDir, context.quiet);
-    const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
+    const Sides sides =
+        findSides(context, QStringLiteral("Uso: integrador-cli status --adventure PREFIXO "
+                                          "--folder PASTA [--content] [--json]"));
+    CommandSession session(sides.context.velmoraDir, context.quiet);
+    const Credentials credentials =
+        findCredentials(sides.context.loginOption, sides.context.settingsPath);
     session.logIn(credentials.login, credentials.password);
-    session.selectAdventure(prefix);
-    session.chooseFolder(folder);
+    session.selectAdventure(sides.prefix);
+    session.chooseFolder(sides.folder);
+    rememberSides(sides, credentials.login);
+    const Remembered remembered{
+        sides.prefix, PushRecord(session.core.recordFolder(), session.core.pushKey()).files()};
     const Comparison comparison =
         session.core.compare(context.parser.isSet(QStringLiteral("content")));
     if (context.parser.isSet(QStringLiteral("json"))) {
-        printJson(session.state(), comparison);
+        printJson(session.state(), comparison, remembered);
     } else {
-        printText(session.state(), comparison);
+        printText(session.state(), comparison, remembered);
     }
     return kSuccess;
 }

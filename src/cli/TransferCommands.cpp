@@ -12,6 +12,7 @@
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
 #include "cli/Interrupts.h"
+#include "cli/Sides.h"
 #include "cli/WatchLoop.h"
 #include "core/Failure.h"
 #include "core/Files.h"
@@ -22,20 +23,10 @@
 
 namespace {
 
-struct Sides {
-    QString prefix;
-    QString folder;
-};
-
 Sides sidesOf(const CommandContext& context, const char* command) {
-    Sides sides{context.parser.value(QStringLiteral("adventure")),
-                context.parser.value(QStringLiteral("folder"))};
-    if (sides.prefix.isEmpty() || sides.folder.isEmpty()) {
-        throw CommandStop{kUsage, QStringLiteral("Uso: integrador-cli %1 --adventure PREFIXO "
-                                                 "--folder PASTA")
-                                      .arg(QLatin1String(command))};
-    }
-    return sides;
+    return findSides(context, QStringLiteral("Uso: integrador-cli %1 --adventure PREFIXO "
+                                             "--folder PASTA")
+                                  .arg(QLatin1String(command)));
 }
 
 // --jobs: how many files of a stage go at once; 1 unless given.
@@ -85,9 +76,10 @@ void needAdventureFolder(const CommandContext& context, const QString& folder) {
     writeFileAtomically(path + definitions, QByteArray());
 }
 
-// Logged in, both sides chosen and counted, as the window's user has them before a transfer.
-void prepare(CommandSession& session, const CommandContext& context, const Sides& sides,
-             bool downloading = false) {
+// Logged in, both sides chosen and counted, as the window's user has them before a transfer;
+// the folder remembers its adventure from then on.
+void prepare(CommandSession& session, const Sides& sides, bool downloading = false) {
+    const CommandContext& context = sides.context;
     const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(sides.prefix);
@@ -95,6 +87,7 @@ void prepare(CommandSession& session, const CommandContext& context, const Sides
         needAdventureFolder(context, sides.folder);
     }
     session.chooseFolder(sides.folder);
+    rememberSides(sides, credentials.login);
 }
 
 const char* kindName(ItemKind kind) {
@@ -133,6 +126,13 @@ Transfer interruptible(CommandSession& session, const std::function<Transfer()>&
     }
 }
 
+// What --changed left out, as a count.
+void printUnchanged(std::optional<int> unchanged) {
+    if (unchanged) {
+        printOut(QStringLiteral("%1 arquivo(s) sem mudança, não enviado(s).").arg(*unchanged));
+    }
+}
+
 }  // namespace
 
 int runUpload(const CommandContext& context) {
@@ -143,13 +143,25 @@ int runUpload(const CommandContext& context) {
         throw CommandStop{kUsage, only ? QStringLiteral("--only precisa de pelo menos um ARQUIVO.")
                                        : QStringLiteral("Os ARQUIVOs vão com --only.")};
     }
-    CommandSession session(context.velmoraDir, context.quiet);
-    prepare(session, context, sides);
+    const bool changed = context.parser.isSet(QStringLiteral("changed"));
+    if (changed && only) {
+        throw CommandStop{kUsage, QStringLiteral("--changed e --only não vão juntos.")};
+    }
+    CommandSession session(sides.context.velmoraDir, context.quiet);
+    prepare(session, sides);
 
     Session::FileChoice wanted;
     if (only) {
         const QSet<QString> named(context.arguments.begin(), context.arguments.end());
         wanted = [named](const QString& file) { return named.contains(file); };
+    }
+    std::optional<int> unchanged;
+    if (changed) {
+        const Changes changes = session.core.changedFiles();
+        session.require(changes);
+        const QSet<QString> send(changes.files.begin(), changes.files.end());
+        wanted = [send](const QString& file) { return send.contains(file); };
+        unchanged = changes.unchanged;
     }
     const QList<PlannedFile> plan = session.core.uploadPlan(wanted);
     if (only) {
@@ -173,6 +185,11 @@ int runUpload(const CommandContext& context) {
                          .arg(QString::fromUtf8(kindName(planned.kind)), shown(planned.file))
                          .arg(planned.bytes));
         }
+        printUnchanged(unchanged);
+        return kSuccess;
+    }
+    printUnchanged(unchanged);
+    if (changed && plan.isEmpty()) {
         return kSuccess;
     }
 
@@ -207,8 +224,8 @@ int runDownload(const CommandContext& context) {
     if (!context.arguments.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
-    CommandSession session(context.velmoraDir, context.quiet);
-    prepare(session, context, sides, true);
+    CommandSession session(sides.context.velmoraDir, context.quiet);
+    prepare(session, sides, true);
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : session.core.downloadPlan()) {
@@ -246,8 +263,8 @@ int runDownload(const CommandContext& context) {
 int runWatch(const CommandContext& context) {
     const Sides sides = sidesOf(context, "watch");
     // The watch prints a line per file itself, and no progress.
-    CommandSession session(context.velmoraDir, true);
-    prepare(session, context, sides);
+    CommandSession session(sides.context.velmoraDir, true);
+    prepare(session, sides);
     Interrupts interrupts(session.core);
     WatchLoop watch(session.core, session.frontEnd, interrupts, context.quiet,
                     [](const FileEvent& file) {

@@ -1,10 +1,13 @@
 #include "session/ReceiveMedia.h"
 
+#include <QFileInfo>
+
 #include "core/DiskNames.h"
 #include "core/Failure.h"
 #include "net/HttpClient.h"
 #include "transfer/FileSink.h"
 #include "transfer/MediaLimits.h"
+#include "transfer/RecordFiles.h"
 
 void ReceiveMedia::begin(HttpClient& http) {
     useMediaTimeouts(http);
@@ -19,6 +22,10 @@ void ReceiveMedia::carry(HttpClient& http) {
             http.getInto(address_, file, kMaxMediaBytes);
             if (file.commit()) {
                 bytes_ = diskFileSize(path_);
+                if (record_) {
+                    stamp_ = stampOf(path_);
+                    hash_ = fileHash(path_);
+                }
             }
         }
     } catch (const Failure&) {
@@ -30,6 +37,9 @@ bool ReceiveMedia::end() {
     const FileEvent finished{name_, ItemKind::Media, bytes_.value_or(0), bytes_.has_value(), {}};
     finished_ << finished;
     events_.fileFinished(finished);
+    if (bytes_ && record_ && hash_) {
+        record_->note(QFileInfo(path_).fileName(), stamp_, *hash_);
+    }
     if (bytes_) {
         events_.stepGauge();
     }

@@ -5,24 +5,27 @@
 
 #include "session/FrontEnd.h"
 #include "transfer/FileRunner.h"
+#include "transfer/PushRecord.h"
 
 class FlushBatch;
 class StopRequest;
 
 // Downloads a picture or a sound straight into its file. Stepped only for a file fetched and
 // written whole; any failure just leaves it out. A stop asked while the body arrives ends the
-// download there (TransferStopped), its partial file removed.
+// download there (TransferStopped), its partial file removed. A file written is noted in the
+// push record, when one is kept.
 class ReceiveMedia : public FileStep {
   public:
     ReceiveMedia(FrontEndEvents& events, QList<FileEvent>& finished, QString name, QString path,
-                 QString address, FlushBatch& written, const StopRequest& stop)
+                 QString address, FlushBatch& written, const StopRequest& stop, PushRecord* record)
         : events_(events),
           finished_(finished),
           name_(std::move(name)),
           path_(std::move(path)),
           address_(std::move(address)),
           written_(written),
-          stop_(stop) {}
+          stop_(stop),
+          record_(record) {}
 
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
@@ -36,5 +39,8 @@ class ReceiveMedia : public FileStep {
     QString address_;
     FlushBatch& written_;
     const StopRequest& stop_;
+    PushRecord* record_;
     std::optional<qint64> bytes_;
+    FileStamp stamp_;
+    std::optional<QByteArray> hash_;
 };

@@ -1,9 +1,12 @@
 #include "session/ReceiveText.h"
 
+#include <QFileInfo>
+
 #include "core/Files.h"
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
 #include "session/SessionState.h"
+#include "transfer/RecordFiles.h"
 #include "transfer/TransferReply.h"
 
 void ReceiveText::begin(HttpClient&) {
@@ -21,6 +24,9 @@ bool ReceiveText::end() {
     if (reply.status == "Ok") {
         events_.stepGauge();
         writeFileAtomically(path_, reply.content, &written_);
+        if (record_) {
+            record_->note(QFileInfo(path_).fileName(), stampOf(path_), contentHash(reply.content));
+        }
         finished.bytes = reply.content.size();
         finished.accepted = true;
     }

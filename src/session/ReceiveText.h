@@ -5,16 +5,19 @@
 
 #include "session/FrontEnd.h"
 #include "transfer/FileRunner.h"
+#include "transfer/PushRecord.h"
 
 class FlushBatch;
 struct SessionState;
 
 // Downloads a script, an object or the definitions file; its content is written when the
-// reply's status line is exactly "Ok", else the file is left as it was.
+// reply's status line is exactly "Ok", else the file is left as it was. A file written is
+// noted in the push record, when one is kept.
 class ReceiveText : public FileStep {
   public:
     ReceiveText(FrontEndEvents& events, SessionState& state, QList<FileEvent>& finished,
-                ItemKind kind, QString file, QString path, QString address, FlushBatch& written)
+                ItemKind kind, QString file, QString path, QString address, FlushBatch& written,
+                PushRecord* record)
         : events_(events),
           state_(state),
           finished_(finished),
@@ -22,7 +25,8 @@ class ReceiveText : public FileStep {
           file_(std::move(file)),
           path_(std::move(path)),
           address_(std::move(address)),
-          written_(written) {}
+          written_(written),
+          record_(record) {}
 
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
@@ -37,5 +41,6 @@ class ReceiveText : public FileStep {
     QString path_;
     QString address_;
     FlushBatch& written_;
+    PushRecord* record_;
     QByteArray body_;
 };

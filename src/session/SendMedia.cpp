@@ -4,6 +4,7 @@
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
 #include "net/MultipartBody.h"
+#include "transfer/RecordFiles.h"
 
 void SendMedia::begin(HttpClient&) {
     events_.fileStarted({file_, ItemKind::Media, 0, false, {}});
@@ -12,6 +13,12 @@ void SendMedia::begin(HttpClient&) {
 }
 
 void SendMedia::carry(HttpClient& http) {
+    // Stamped and hashed before it is sent: a change made meanwhile only makes it count as
+    // changed next time.
+    if (record_) {
+        stamp_ = stampOf(path_);
+        hash_ = fileHash(path_);
+    }
     MultipartBody body;
     body.addFile("Img", path_, "image/jpg");
     size_ = diskFileSize(path_);
@@ -24,6 +31,9 @@ bool SendMedia::end() {
     const FileEvent finished{file_, ItemKind::Media, size_, true, replyText(reply_)};
     finished_ << finished;
     events_.fileFinished(finished);
+    if (record_ && hash_) {
+        record_->note(file_, stamp_, *hash_);
+    }
     events_.stepGauge();
     return true;
 }

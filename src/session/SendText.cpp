@@ -5,9 +5,12 @@
 #include "net/HttpClient.h"
 #include "net/MultipartBody.h"
 #include "session/SessionState.h"
+#include "transfer/RecordFiles.h"
 
 void SendText::begin(HttpClient&) {
     events_.fileStarted({file_, kind_, 0, false, {}});
+    // Taken before the read: a change made while reading shows as a newer time.
+    stamp_ = stampOf(state_.AdvDir + file_);
     state_.Memo1 = withCrLfBreaks(readWholeFile(state_.AdvDir + file_));
     text_ = state_.Memo1;
 }
@@ -23,6 +26,9 @@ bool SendText::end() {
     const FileEvent finished{file_, kind_, text_.size(), accepted, reply_};
     finished_ << finished;
     events_.fileFinished(finished);
+    if (accepted && record_) {
+        record_->note(file_, stamp_, contentHash(text_));
+    }
     if (accepted) {
         events_.stepGauge();
     } else {

@@ -5,21 +5,24 @@
 
 #include "session/FrontEnd.h"
 #include "transfer/FileRunner.h"
+#include "transfer/PushRecord.h"
 
 struct SessionState;
 
 // Uploads a script, an object or the definitions file. The service accepts it when it
 // answers "Ok"; a refused script or object ends its stage, the definitions go on either way.
+// An accepted file is noted in the push record, when one is kept.
 class SendText : public FileStep {
   public:
     SendText(FrontEndEvents& events, SessionState& state, QList<FileEvent>& finished, ItemKind kind,
-             QString file, QString address)
+             QString file, QString address, PushRecord* record)
         : events_(events),
           state_(state),
           finished_(finished),
           kind_(kind),
           file_(std::move(file)),
-          address_(std::move(address)) {}
+          address_(std::move(address)),
+          record_(record) {}
 
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
@@ -32,6 +35,8 @@ class SendText : public FileStep {
     ItemKind kind_;
     QString file_;
     QString address_;
+    PushRecord* record_;
+    FileStamp stamp_;
     QByteArray text_;
     QString reply_;
 };

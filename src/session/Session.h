@@ -14,6 +14,7 @@
 #include "session/SessionState.h"
 #include "transfer/FileRunner.h"
 #include "transfer/FolderComparison.h"
+#include "transfer/PushRecord.h"
 #include "transfer/StopRequest.h"
 #include "transfer/TransferStages.h"
 
@@ -37,6 +38,12 @@ struct Selection : Result {
 // Every file a transfer carried, as it ended.
 struct Transfer : Result {
     QList<FileEvent> files;
+};
+
+// The files an upload of only what changed sends, in stage order, and how many it leaves.
+struct Changes : Result {
+    QStringList files;
+    int unchanged = 0;
 };
 
 // One file a transfer would carry, without carrying it.
@@ -80,6 +87,12 @@ class Session {
     // sent whole. The transfer then throws TransferStopped. From any thread, and from a signal
     // handler. The window never asks.
     void requestStop() noexcept;
+    // Where the push records are kept (recordsFolder() for a user's); empty, the default:
+    // none is kept.
+    void setRecordFolder(const QString& folder) { recordFolder_ = folder; }
+    const QString& recordFolder() const { return recordFolder_; }
+    // The push record's key for the two sides chosen now.
+    PushKey pushKey() const;
 
     // The account.
     Result logIn();
@@ -112,6 +125,9 @@ class Session {
     // What upload and download would carry, in order; the download's lists are fetched.
     QList<PlannedFile> uploadPlan(const FileChoice& wanted = {}) const;
     QList<PlannedFile> downloadPlan();
+    // The folder's files whose bytes differ from the push record, and those the service's
+    // lists of the last selection lack; NotAsked when a side is not chosen.
+    Changes changedFiles();
     // The lists of the last selection beside the folder; with `content`, each file on both
     // sides also fetched and compared (texts as the upload sends them, media byte for byte).
     Comparison compare(bool content);
@@ -138,6 +154,9 @@ class Session {
     std::unique_ptr<FileStep> receiveMedia(const QString& name, const QString& path,
                                            FlushBatch& written, Transfer& result);
     std::optional<bool> differs(const FileEntry& entry);
+    // The record of the two sides chosen now; none when no folder is kept or a side is not
+    // chosen.
+    std::unique_ptr<PushRecord> openRecord() const;
 
     FrontEndInputs& inputs_;
     FrontEndEvents& events_;
@@ -146,4 +165,5 @@ class Session {
     std::unique_ptr<FileRunner> runner_;
     SessionState state_;
     QString status_;  // the status line as the last verb left it
+    QString recordFolder_;
 };

@@ -143,6 +143,8 @@ Transfer Session::upload(const FileChoice& wanted) {
         return result;
     }
     startTransfer(events_, state_.LocalTotal + 1);
+    // Saved when it goes out of scope, also when a failure ends the upload.
+    const std::unique_ptr<PushRecord> record = openRecord();
 
     for (const UploadStage& stage : uploadStages()) {
         QStringList files = stageFiles(stage, state_.AdvDir, state_.AdvName);
@@ -160,14 +162,15 @@ Transfer Session::upload(const FileChoice& wanted) {
         runner().run(files.size(), [&](qsizetype i) -> std::unique_ptr<FileStep> {
             const QString& file = files.at(i);
             if (stage.kind == StageKind::Media) {
-                return std::make_unique<SendMedia>(events_, result.files, file,
-                                                   state_.AdvDir + file,
-                                                   adventureAddress(stage.script, "Arq", file));
+                return std::make_unique<SendMedia>(
+                    events_, result.files, file, state_.AdvDir + file,
+                    adventureAddress(stage.script, "Arq", file), record.get());
             }
             return std::make_unique<SendText>(
                 events_, state_, result.files, kindOf(stage), file,
                 stage.nameKey ? adventureAddress(stage.script, stage.nameKey, itemName(stage, file))
-                              : adventureAddress(stage.script));
+                              : adventureAddress(stage.script),
+                record.get());
         });
     }
 
@@ -206,6 +209,8 @@ Transfer Session::download() {
     FlushBatch written;
     // A file replaces the one whose name matches ignoring case, as on Windows.
     CaseMatch local(state_.AdvDir);
+    // Saved when it goes out of scope, also when a failure ends the download.
+    const std::unique_ptr<PushRecord> record = openRecord();
 
     for (const DownloadStage& stage : downloadStages()) {
         showStatusNow(QString::fromUtf8(stage.status));
@@ -219,7 +224,8 @@ Transfer Session::download() {
                     return std::make_unique<ReceiveText>(
                         events_, state_, result.files, textKind(stage.extension), file,
                         state_.AdvDir + local.claim(file),
-                        adventureAddress(stage.itemScript, stage.nameKey, names.at(i)), written);
+                        adventureAddress(stage.itemScript, stage.nameKey, names.at(i)), written,
+                        record.get());
                 });
                 break;
             }
@@ -229,7 +235,7 @@ Transfer Session::download() {
                     return std::make_unique<ReceiveText>(
                         events_, state_, result.files, ItemKind::Definitions,
                         QFileInfo(path).fileName(), path, adventureAddress(stage.itemScript),
-                        written);
+                        written, record.get());
                 });
                 break;
             }
@@ -238,8 +244,8 @@ Transfer Session::download() {
                 runner().run(names.size(), [&](qsizetype i) -> std::unique_ptr<FileStep> {
                     return std::make_unique<ReceiveMedia>(events_, result.files, names.at(i),
                                                           state_.AdvDir + local.claim(names.at(i)),
-                                                          mediaAddress(names.at(i)), written,
-                                                          stop_);
+                                                          mediaAddress(names.at(i)), written, stop_,
+                                                          record.get());
                 });
                 break;
             }

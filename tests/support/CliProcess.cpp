@@ -20,6 +20,8 @@ CliProcess::CliProcess(const QString& siteRoot, const QString& velmoraDir)
     env_.insert(QStringLiteral("TREVANDA_SITE_ROOT"), siteRoot);
     // The key of remembered passwords stays in the test's own folder.
     env_.insert(QStringLiteral("XDG_CONFIG_HOME"), velmoraDir + QStringLiteral("/.config"));
+    // So do the push records and the adventures folders remember.
+    env_.insert(QStringLiteral("XDG_DATA_HOME"), velmoraDir + QStringLiteral("/.local/share"));
 }
 
 CliRun CliProcess::run(const QStringList& arguments,

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Whose record it is: the service address (site root), the login, the service adventure's
+// prefix and the local adventure folder's absolute path.
+struct PushKey {
+    QString siteRoot;
+    QString login;
+    QString prefix;
+    QString folder;
+};
+
+// A file's size and modification time as the disk gives them now; -1 when it is not there.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+};
+FileStamp stampOf(const QString& path);
+
+// What the service holds of a local adventure folder, as far as this program knows: for each
+// file, the size and time it had on disk and the hash of the bytes the service accepted (or
+// a download wrote). A record that is missing, unreadable, too large, damaged or made for
+// another key is no record: every file counts as changed, and nothing is an error.
+//
+// It lives in memory while a verb runs. Writing the whole record after each of thousands of
+// files would cost more than sending them, so save() runs at most every 200 ms while files
+// are noted, and always when the record is destroyed, which the verb does when it ends,
+// however it ends. A record that can't be written is left as it was: it only saves work.
+class PushRecord {
+  public:
+    PushRecord(const QString& folder, const PushKey& key);
+    ~PushRecord();
+    PushRecord(const PushRecord&) = delete;
+    PushRecord& operator=(const PushRecord&) = delete;
+
+    // The service now holds `file` as `hash`; `stamp` was taken before its bytes were read.
+    void note(const QString& file, FileStamp stamp, const QByteArray& hash);
+    // Whether `file` (at `path`) still holds the bytes recorded: same size and time, else the
+    // same hash of the bytes `hashNow` reads (nothing: unreadable, so changed).
+    bool holds(const QString& file, const QString& path,
+               const std::function<std::optional<QByteArray>()>& hashNow);
+    qsizetype files() const { return files_.size(); }
+    void save();
+
+  private:
+    struct Recorded {
+        qint64 size;
+        qint64 modifiedNs;  // -1: too recent to trust, hashed again next time
+        QByteArray hash;
+    };
+    void load();
+    void saveSoon();
+    Recorded recorded(FileStamp stamp, const QByteArray& hash) const;
+
+    QString path_;
+    QStringList key_;
+    QHash<QString, Recorded> files_;
+    bool changed_ = false;
+    QElapsedTimer sinceSave_;
+};

@@ -1,0 +1,193 @@
+// The push record on its own: what it keeps, when it writes, and the records it ignores.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/AdventureFolders.h"
+#include "transfer/PushRecord.h"
+#include "transfer/RecordFiles.h"
+
+namespace {
+
+const PushKey kKey{"http://127.0.0.1:1/", "ana", "cast", "/v/Jogo"};
+
+// An hour ago: old enough for the record to trust the file's time.
+bool makeOld(const QString& path, qint64 secondsAgo = 3600) {
+    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+QString recordPath(const QString& folder, const PushKey& key) {
+    return keyedPath(folder, {key.siteRoot, key.login, key.prefix, key.folder},
+                     QStringLiteral(".json"));
+}
+
+}  // namespace
+
+class TestPushRecord : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void keptAcrossRuns();
+    void sameSizeAndTimeIsNotHashedAgain();
+    void newTimeSameBytesHolds();
+    void changedBytesDoNotHold();
+    void recentTimeIsHashedAgain();
+    void ignoredRecords_data();
+    void ignoredRecords();
+    void writtenWhileNoting();
+    void unwritableFolderIsNoError();
+
+  private:
+    std::optional<QByteArray> hashOf(const QString& path) { return fileHash(path); }
+    QString file(const QString& name) const { return files_->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> records_;
+    std::unique_ptr<QTemporaryDir> files_;
+};
+
+void TestPushRecord::init() {
+    records_ = std::make_unique<QTemporaryDir>();
+    files_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(writeFile(file("a.scp"), "linha\r\n"));
+    QVERIFY(makeOld(file("a.scp")));
+}
+
+void TestPushRecord::keptAcrossRuns() {
+    {
+        PushRecord record(records_->path(), kKey);
+        QCOMPARE(record.files(), qsizetype(0));
+        record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    }
+    PushRecord again(records_->path(), kKey);
+    QCOMPARE(again.files(), qsizetype(1));
+    QVERIFY(again.holds("a.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+    QVERIFY(!again.holds("b.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+}
+
+void TestPushRecord::sameSizeAndTimeIsNotHashedAgain() {
+    PushRecord record(records_->path(), kKey);
+    record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    int hashed = 0;
+    QVERIFY(record.holds("a.scp", file("a.scp"), [&] {
+        ++hashed;
+        return hashOf(file("a.scp"));
+    }));
+    QCOMPARE(hashed, 0);
+}
+
+void TestPushRecord::newTimeSameBytesHolds() {
+    PushRecord record(records_->path(), kKey);
+    record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    QVERIFY(makeOld(file("a.scp"), 60));
+    int hashed = 0;
+    const auto hashNow = [&] {
+        ++hashed;
+        return hashOf(file("a.scp"));
+    };
+    QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+    QCOMPARE(hashed, 1);
+    // The new time is kept: the next check reads nothing.
+    QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+    QCOMPARE(hashed, 1);
+}
+
+void TestPushRecord::changedBytesDoNotHold() {
+    PushRecord record(records_->path(), kKey);
+    record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    QVERIFY(writeFile(file("a.scp"), "LINHA\r\n"));
+    QVERIFY(makeOld(file("a.scp"), 60));
+    QVERIFY(!record.holds("a.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+    QVERIFY(!record.holds("a.scp", file("a.scp"), [] { return std::optional<QByteArray>(); }));
+    QFile::remove(file("a.scp"));
+    QVERIFY(!record.holds("a.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+}
+
+// A file written in the same tick as the record keeps its time: its time is not trusted.
+void TestPushRecord::recentTimeIsHashedAgain() {
+    QVERIFY(writeFile(file("new.scp"), "novo"));
+    PushRecord record(records_->path(), kKey);
+    record.note("new.scp", stampOf(file("new.scp")), contentHash("novo"));
+    int hashed = 0;
+    QVERIFY(record.holds("new.scp", file("new.scp"), [&] {
+        ++hashed;
+        return hashOf(file("new.scp"));
+    }));
+    QCOMPARE(hashed, 1);
+}
+
+void TestPushRecord::ignoredRecords_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::addColumn<qint64>("size");         // > 0: a file of this many zero bytes instead
+    QTest::addColumn<bool>("otherKey");       // a good record of another key put in its place
+    QTest::newRow("missing") << QByteArray() << qint64(0) << false;
+    QTest::newRow("corrupt") << QByteArray("{\"key\":[\"http") << qint64(0) << false;
+    QTest::newRow("not an object") << QByteArray("[1,2]") << qint64(0) << false;
+    QTest::newRow("oversized") << QByteArray() << qint64(33) * 1024 * 1024 << false;
+    QTest::newRow("damaged entry")
+        << QByteArray(
+               "{\"key\":[\"http://127.0.0.1:1/\",\"ana\",\"cast\",\"/v/Jogo\"],"
+               "\"files\":{\"a.scp\":[\"7\",\"1\",\"00ff\"]}}")
+        << qint64(0) << false;
+    QTest::newRow("another prefix") << QByteArray() << qint64(0) << true;
+}
+
+void TestPushRecord::ignoredRecords() {
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
+    QFETCH(bool, otherKey);
+    const QString path = recordPath(records_->path(), kKey);
+    if (!content.isEmpty()) {
+        QVERIFY(writeFile(path, content));
+    }
+    if (size > 0) {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(size));
+    }
+    if (otherKey) {
+        PushKey other = kKey;
+        other.prefix = "outr";
+        {
+            PushRecord record(records_->path(), other);
+            record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+        }
+        QVERIFY(QFile::copy(recordPath(records_->path(), other), path));
+    }
+    PushRecord record(records_->path(), kKey);
+    QCOMPARE(record.files(), qsizetype(0));
+    QVERIFY(!record.holds("a.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+}
+
+void TestPushRecord::writtenWhileNoting() {
+    const QString path = recordPath(records_->path(), kKey);
+    PushRecord record(records_->path(), kKey);
+    int notes = 0;
+    // Written while the record is still in use, not only when it ends.
+    QTRY_VERIFY_WITH_TIMEOUT((record.note(QStringLiteral("f%1.scp").arg(++notes),
+                                          stampOf(file("a.scp")), contentHash("linha\r\n")),
+                              QFile::exists(path)),
+                             10000);
+    PushRecord reread(records_->path(), kKey);
+    QVERIFY(reread.files() > 0);
+}
+
+void TestPushRecord::unwritableFolderIsNoError() {
+    QVERIFY(writeFile(file("plain"), "not a folder"));
+    {
+        PushRecord record(file("plain"), kKey);
+        record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+        record.save();
+    }
+    PushRecord none({}, kKey);
+    none.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    QCOMPARE(none.files(), qsizetype(1));
+}
+
+QTEST_GUILESS_MAIN(TestPushRecord)
+#include "tst_pushrecord.moc"
