@@ -2,13 +2,17 @@
 
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/RequestLog.h"
+#include "cli/Unreachable.h"
 
-CommandSession::CommandSession(const QString& velmoraDir, bool quiet)
-    : report(quiet, isTerminal(stderr)) {
+CommandSession::CommandSession(const QString& velmoraDir, bool quiet, bool json)
+    : progress(quiet, isTerminal(stderr)),
+      report(json ? static_cast<TransferOutput&>(jsonLines) : progress) {
     core.state().AppDir = velmoraDir;
+    followRequests(core.http());
 }
 
-void CommandSession::require(const Result& result) const {
+void CommandSession::require(const Result& result) {
     switch (result.outcome) {
         case Outcome::Done:
             return;
@@ -17,7 +21,8 @@ void CommandSession::require(const Result& result) const {
         case Outcome::Refused:
             throw CommandStop{kRefused, shown(result.message)};
         case Outcome::Unreachable:
-            throw CommandStop{kUnreachable, result.message};
+            throw CommandStop{kUnreachable,
+                              unreachableText(result.message, core.http().lastFailure())};
     }
 }
 

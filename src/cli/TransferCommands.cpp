@@ -4,12 +4,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/JsonReport.h"
+#include "cli/Unreachable.h"
 #include "core/Failure.h"
 #include "core/Files.h"
 #include "local/DefinitionsFile.h"
@@ -116,9 +120,33 @@ void finish(CommandSession& session, const Transfer& transfer) {
     session.require(transfer);
 }
 
-}  // namespace
+bool jsonLines(const CommandContext& context) {
+    return context.parser.isSet(QStringLiteral("json"));
+}
 
-int runUpload(const CommandContext& context) {
+// With --json the last line on stdout says how the command ended, whatever ended it.
+int endedInJson(const CommandContext& context, const std::function<int()>& command) {
+    if (!jsonLines(context)) {
+        return command();
+    }
+    try {
+        const int code = command();
+        JsonReport::endOf(code, {});
+        return code;
+    } catch (const CommandStop& stop) {
+        JsonReport::endOf(stop.code, stop.text);
+        throw;
+    } catch (const Failure& failure) {
+        const CommandStop stop = stopFor(failure);
+        JsonReport::endOf(stop.code, stop.text);
+        throw stop;
+    } catch (const std::exception& error) {
+        JsonReport::endOf(kUnreachable, QString::fromLocal8Bit(error.what()));
+        throw;
+    }
+}
+
+int upload(const CommandContext& context) {
     const Sides sides = sidesOf(context, "upload");
     const int jobs = jobsOf(context);
     const bool only = context.parser.isSet(QStringLiteral("only"));
@@ -126,7 +154,7 @@ int runUpload(const CommandContext& context) {
         throw CommandStop{kUsage, only ? QStringLiteral("--only precisa de pelo menos um ARQUIVO.")
                                        : QStringLiteral("Os ARQUIVOs vão com --only.")};
     }
-    CommandSession session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet, jsonLines(context));
     prepare(session, context, sides);
 
     Session::FileChoice wanted;
@@ -152,6 +180,10 @@ int runUpload(const CommandContext& context) {
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : plan) {
+            if (jsonLines(context)) {
+                JsonReport::planned(planned);
+                continue;
+            }
             printOut(QStringLiteral("enviaria %1 %2 (%3 bytes)")
                          .arg(QString::fromUtf8(kindName(planned.kind)), shown(planned.file))
                          .arg(planned.bytes));
@@ -182,17 +214,21 @@ int runUpload(const CommandContext& context) {
     return kSuccess;
 }
 
-int runDownload(const CommandContext& context) {
+int download(const CommandContext& context) {
     const Sides sides = sidesOf(context, "download");
     const int jobs = jobsOf(context);
     if (!context.arguments.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
-    CommandSession session(context.velmoraDir, context.quiet);
+    CommandSession session(context.velmoraDir, context.quiet, jsonLines(context));
     prepare(session, context, sides, true);
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : session.core.downloadPlan()) {
+            if (jsonLines(context)) {
+                JsonReport::planned(planned);
+                continue;
+            }
             printOut(QStringLiteral("gravaria %1%2")
                          .arg(shown(planned.file),
                               planned.replaces ? QStringLiteral(" (substitui)") : QString()));
@@ -219,4 +255,14 @@ int runDownload(const CommandContext& context) {
                           QStringLiteral("%1 arquivo(s) não baixado(s).").arg(missed)};
     }
     return kSuccess;
+}
+
+}  // namespace
+
+int runUpload(const CommandContext& context) {
+    return endedInJson(context, [&context] { return upload(context); });
+}
+
+int runDownload(const CommandContext& context) {
+    return endedInJson(context, [&context] { return download(context); });
 }

@@ -29,9 +29,9 @@ class CliProcess {
     CliRun run(const QStringList& arguments,
                const std::function<void(qint64 pid)>& whileRunning = {}) const;
 
-    // Runs on a pseudo-terminal of its own (through script(1)); what it wrote to stdout and
-    // stderr comes back together in `out`.
-    CliRun runOnTerminal(const QStringList& arguments) const;
+    // Runs on a pseudo-terminal of its own, `columns` wide; what it wrote to stdout and
+    // stderr comes back together in `out`, as the terminal got it.
+    CliRun runOnTerminal(const QStringList& arguments, int columns = 80) const;
 
   private:
     CliRun runProgram(const QString& program, const QStringList& arguments,
