@@ -53,6 +53,7 @@ class TestCliJson : public QObject {
     void eventsInOrderThenTheEnd_data();
     void eventsInOrderThenTheEnd();
     void dryRunListsInStageOrder();
+    void aBigFileTellsItsBytes();
 
   private:
     std::unique_ptr<ScriptedServer> server_;
@@ -209,6 +210,46 @@ void TestCliJson::dryRunListsInStageOrder() {
     QCOMPARE(planned,
              QStringList({"a.scp", "b.obj", "Jogo.ini", "z.jpg", "c.png", "a.gif", "0.wav"}));
     QCOMPARE(eventsOf(objectsIn(run.out)).last(), QStringLiteral("end"));
+}
+
+// A download of a few seconds: its bytes so far come between its start and its end, growing.
+void TestCliJson::aBigFileTellsItsBytes() {
+    const QByteArray big(6 << 20, 'm');
+    AdventureService service;
+    service.media = "Ok\r\nm.png";
+    service.answer = [&big](const QByteArray& target) {
+        if (target.contains("velGtDef.php")) {
+            return Reply::ok("Ok\r\n[jogo]");
+        }
+        if (!target.endsWith("cast-m.png")) {
+            return Reply();
+        }
+        return Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big.size()) +
+                          "\r\n\r\n")
+            .trickling(25, big, 64 * 1024);
+    };
+    server_->setRoute(service.route());
+    const CliRun run = cli_->run({"download", "--adventure", "cast", "--folder", "Jogo", "--json"});
+    QCOMPARE(run.exitCode, 0);
+    QStringList seen;  // the big file's events, in order
+    qint64 last = 0;
+    for (const QJsonObject& object : objectsIn(run.out)) {
+        if (object.value(QStringLiteral("file")).toString() != QLatin1String("m.png")) {
+            continue;
+        }
+        const QString event = object.value(QStringLiteral("event")).toString();
+        seen << event;
+        if (event == QLatin1String("progress")) {
+            const qint64 bytes = object.value(QStringLiteral("bytes")).toInteger();
+            QVERIFY(bytes > last && bytes <= big.size());
+            last = bytes;
+        }
+    }
+    QVERIFY2(seen.size() >= 5, qPrintable(seen.join(QLatin1Char(' '))));
+    QCOMPARE(seen.first(), QStringLiteral("started"));
+    QCOMPARE(seen.last(), QStringLiteral("finished"));
+    QCOMPARE(seen.mid(1, seen.size() - 2),
+             QStringList(seen.size() - 2, QStringLiteral("progress")));
 }
 
 QTEST_GUILESS_MAIN(TestCliJson)
