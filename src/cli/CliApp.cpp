@@ -10,6 +10,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/RequestLog.h"
+#include "cli/Unreachable.h"
 #include "core/Failure.h"
 #include "net/ServiceAddress.h"
 
@@ -34,6 +36,8 @@ struct CommandSpec {
 const OptionSpec kAdventure{"adventure", "PREFIXO", "O adventure no Trevanda, pelo prefixo."};
 const OptionSpec kFolder{"folder", "PASTA", "A pasta do adventure na pasta Velmora."};
 const OptionSpec kJson{"json", nullptr, "Saída em JSON, para scripts."};
+const OptionSpec kJsonLines{"json", nullptr,
+                            "Um objeto JSON por linha em stdout para cada evento, para scripts."};
 const OptionSpec kDryRun{"dry-run", nullptr,
                          "Só lista o que seria enviado ou gravado; não envia nem grava nada."};
 const OptionSpec kJobs{"jobs", "N",
@@ -65,7 +69,8 @@ const CommandSpec kCommands[] = {
      {kAdventure,
       kFolder,
       kJson,
-      {"content", nullptr, "Baixa as cópias do Trevanda e diz quais arquivos diferem."}},
+      {"content", nullptr, "Baixa as cópias do Trevanda e diz quais arquivos diferem."},
+      {"exit-code", nullptr, "Sai com 1 quando a pasta e o Trevanda diferem."}},
      runStatus,
      0,
      0},
@@ -76,6 +81,7 @@ const CommandSpec kCommands[] = {
       kFolder,
       kDryRun,
       kJobs,
+      kJsonLines,
       {"only", nullptr, "Envia só os ARQUIVOs dados, cada um como o upload completo o envia."},
       {"changed", nullptr,
        "Envia só o que mudou desde o último envio, e o que falta nas listas do Trevanda."}},
@@ -89,6 +95,7 @@ const CommandSpec kCommands[] = {
       kFolder,
       kDryRun,
       kJobs,
+      kJsonLines,
       {"create", nullptr,
        "Cria a PASTA, com seu arquivo de definições vazio, quando ainda não é um adventure."}},
      runDownload,
@@ -97,7 +104,7 @@ const CommandSpec kCommands[] = {
     {"watch",
      "Envia ao Trevanda cada arquivo do adventure salvo na pasta, até Ctrl-C.",
      "",
-     {kAdventure, kFolder},
+     {kAdventure, kFolder, kJsonLines},
      runWatch,
      0,
      0},
@@ -160,8 +167,10 @@ void addGlobalOptions(QCommandLineParser& parser) {
                       QStringLiteral("Sem progresso nem mensagens de andamento.")});
     parser.addOption(
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda.")});
-    parser.addOption(
-        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Mostra a versão.")});
+    parser.addOption({{QStringLiteral("v"), QStringLiteral("verbose")},
+                      QStringLiteral("Mostra em stderr cada pedido ao Trevanda (método, caminho "
+                                     "e consulta), com a senha mascarada.")});
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Mostra a versão.")});
 }
 
 void chooseSiteRootFrom(const QCommandLineParser& parser) {
@@ -233,6 +242,7 @@ int runCommand(const CommandSpec& command, const QStringList& arguments) {
                         .trimmed()};
     }
     chooseSiteRootFrom(parser);
+    logRequests(parser.isSet(QStringLiteral("verbose")));
     const QString velmora = velmoraDirFrom(parser);
     const CommandContext context{velmora,
                                  velmora + QStringLiteral("integrador.ini"),
@@ -288,8 +298,9 @@ int runCli(const QStringList& arguments) {
         }
         return stop.code;
     } catch (const Failure& failure) {
-        printErr(QStringLiteral("integrador-cli: ") + shown(failure.text()));
-        return kUnreachable;
+        const CommandStop stop = stopFor(failure);
+        printErr(QStringLiteral("integrador-cli: ") + stop.text);
+        return stop.code;
     } catch (const std::exception& error) {
         printErr(QStringLiteral("integrador-cli: ") + QString::fromLocal8Bit(error.what()));
         return kUnreachable;

@@ -1,6 +1,6 @@
 #include "cli/CliFrontEnd.h"
 
-#include "cli/TransferReport.h"
+#include "cli/TransferOutput.h"
 
 void CliFrontEnd::launch(const QString& target, const QString&) {
     if (onLaunch) {
@@ -22,4 +22,8 @@ void CliFrontEnd::fileFinished(const FileEvent& file) {
         return;
     }
     report_.fileFinished(file);
+}
+
+void CliFrontEnd::fileProgress(const FileEvent& file, qint64 bytesSoFar) {
+    report_.fileProgress(file, bytesSoFar);
 }

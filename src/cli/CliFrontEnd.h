@@ -6,14 +6,14 @@
 
 #include "session/FrontEnd.h"
 
-class TransferReport;
+class TransferOutput;
 
 // The terminal's side of the session: the inputs come from the command line; of the events
-// only the stages, the files and the launch are followed (by the transfer report). The
+// only the stages, the files and the launch are followed (by the transfer's output). The
 // command prints what the verbs return.
 class CliFrontEnd : public FrontEndInputs, public FrontEndEvents {
   public:
-    explicit CliFrontEnd(TransferReport& report) : report_(report) {}
+    explicit CliFrontEnd(TransferOutput& report) : report_(report) {}
 
     QString input(Input which) const override { return inputs.value(which); }
     // A command picks the service adventure by its prefix, never by a picked line.
@@ -32,6 +32,7 @@ class CliFrontEnd : public FrontEndInputs, public FrontEndEvents {
     void stageStarted(const QString& text) override;
     void fileStarted(const FileEvent& file) override;
     void fileFinished(const FileEvent& file) override;
+    void fileProgress(const FileEvent& file, qint64 bytesSoFar) override;
 
     QHash<Input, QString> inputs;
     std::function<void(const QString&)> onLaunch;
@@ -39,5 +40,5 @@ class CliFrontEnd : public FrontEndInputs, public FrontEndEvents {
     std::function<void(const FileEvent&)> onFileFinished;
 
   private:
-    TransferReport& report_;
+    TransferOutput& report_;
 };

@@ -2,15 +2,19 @@
 
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/RequestLog.h"
+#include "cli/Unreachable.h"
 #include "transfer/RecordFiles.h"
 
-CommandSession::CommandSession(const QString& velmoraDir, bool quiet)
-    : report(quiet, isTerminal(stderr)) {
+CommandSession::CommandSession(const QString& velmoraDir, bool quiet, bool json)
+    : progress(quiet, isTerminal(stderr)),
+      report(json ? static_cast<TransferOutput&>(jsonLines) : progress) {
     core.state().AppDir = velmoraDir;
     core.setRecordFolder(recordsFolder());
+    followRequests(core.http());
 }
 
-void CommandSession::require(const Result& result) const {
+void CommandSession::require(const Result& result) {
     switch (result.outcome) {
         case Outcome::Done:
             return;
@@ -19,7 +23,8 @@ void CommandSession::require(const Result& result) const {
         case Outcome::Refused:
             throw CommandStop{kRefused, shown(result.message)};
         case Outcome::Unreachable:
-            throw CommandStop{kUnreachable, result.message};
+            throw CommandStop{kUnreachable,
+                              unreachableText(result.message, core.http().lastFailure())};
     }
 }
 

@@ -6,6 +6,7 @@
 enum ExitCode {
     kSuccess = 0,
     kRefused = 1,        // the service refused something; its text went to stderr
+    kDiffer = 1,         // status --exit-code: the folder and the service differ
     kUsage = 2,          // wrong usage
     kUnreachable = 3,    // no connection, or a transfer failed
     kInterrupted = 130,  // a transfer ended early by Ctrl-C or SIGTERM, as shells count SIGINT

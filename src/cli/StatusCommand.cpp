@@ -2,30 +2,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/JsonReport.h"
 #include "cli/Sides.h"
 #include "transfer/PushRecord.h"
 
 namespace {
-
-const char* kindKey(ItemKind kind) {
-    switch (kind) {
-        case ItemKind::Script:
-            return "script";
-        case ItemKind::Object:
-            return "object";
-        case ItemKind::Definitions:
-            return "definitions";
-        case ItemKind::Media:
-            break;
-    }
-    return "media";
-}
 
 const char* whereKey(Presence where) {
     switch (where) {
@@ -76,7 +64,7 @@ void printJson(const SessionState& state, const Comparison& comparison,
     }
     QJsonArray files;
     for (const FileEntry& entry : comparison.entries) {
-        QJsonObject file{{QStringLiteral("kind"), QLatin1String(kindKey(entry.kind))},
+        QJsonObject file{{QStringLiteral("kind"), QLatin1String(jsonKind(entry.kind))},
                          {QStringLiteral("name"), entry.name},
                          {QStringLiteral("where"), QLatin1String(whereKey(entry.where))}};
         if (!entry.localFile.isEmpty()) {
@@ -125,7 +113,7 @@ void printText(const SessionState& state, const Comparison& comparison,
     for (const FileEntry& entry : comparison.entries) {
         QString line = QStringLiteral("%1 %2 %3")
                            .arg(whereText(entry.where).leftJustified(15),
-                                QString::fromLatin1(kindKey(entry.kind)).leftJustified(7),
+                                QString::fromLatin1(jsonKind(entry.kind)).leftJustified(7),
                                 shown(entry.localFile.isEmpty() ? entry.name : entry.localFile));
         if (entry.where == Presence::Both && entry.differs.has_value()) {
             line += *entry.differs ? QStringLiteral("  difere") : QStringLiteral("  igual");
@@ -140,12 +128,21 @@ void printText(const SessionState& state, const Comparison& comparison,
                  .arg(remembered.recorded));
 }
 
+// A file on one side only, or, once compared, with other bytes on each.
+bool sidesDiffer(const Comparison& comparison) {
+    return std::any_of(comparison.entries.begin(), comparison.entries.end(),
+                       [](const FileEntry& entry) {
+                           return entry.where != Presence::Both || entry.differs.value_or(false);
+                       });
+}
+
 }  // namespace
 
 int runStatus(const CommandContext& context) {
     const Sides sides =
         findSides(context, QStringLiteral("Uso: integrador-cli status --adventure PREFIXO "
-                                          "--folder PASTA [--content] [--json]"));
+                                          "--folder PASTA [--content] [--json] "
+                                          "[--exit-code]"));
     CommandSession session(sides.context.velmoraDir, context.quiet);
     const Credentials credentials =
         findCredentials(sides.context.loginOption, sides.context.settingsPath);
@@ -161,6 +158,9 @@ int runStatus(const CommandContext& context) {
         printJson(session.state(), comparison, remembered);
     } else {
         printText(session.state(), comparison, remembered);
+    }
+    if (context.parser.isSet(QStringLiteral("exit-code")) && sidesDiffer(comparison)) {
+        return kDiffer;
     }
     return kSuccess;
 }

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include "cli/CommandSession.h"
@@ -12,7 +13,9 @@
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
 #include "cli/Interrupts.h"
+#include "cli/JsonReport.h"
 #include "cli/Sides.h"
+#include "cli/Unreachable.h"
 #include "cli/WatchLoop.h"
 #include "core/Failure.h"
 #include "core/Files.h"
@@ -126,16 +129,45 @@ Transfer interruptible(CommandSession& session, const std::function<Transfer()>&
     }
 }
 
+bool jsonLines(const CommandContext& context) {
+    return context.parser.isSet(QStringLiteral("json"));
+}
+
 // What --changed left out, as a count.
-void printUnchanged(std::optional<int> unchanged) {
-    if (unchanged) {
-        printOut(QStringLiteral("%1 arquivo(s) sem mudança, não enviado(s).").arg(*unchanged));
+void printUnchanged(const CommandContext& context, std::optional<int> unchanged) {
+    if (!unchanged) {
+        return;
+    }
+    if (jsonLines(context)) {
+        JsonReport::unchanged(*unchanged);
+        return;
+    }
+    printOut(QStringLiteral("%1 arquivo(s) sem mudança, não enviado(s).").arg(*unchanged));
+}
+
+// With --json the last line on stdout says how the command ended, whatever ended it.
+int endedInJson(const CommandContext& context, const std::function<int()>& command) {
+    if (!jsonLines(context)) {
+        return command();
+    }
+    try {
+        const int code = command();
+        JsonReport::endOf(code, {});
+        return code;
+    } catch (const CommandStop& stop) {
+        JsonReport::endOf(stop.code, stop.text);
+        throw;
+    } catch (const Failure& failure) {
+        const CommandStop stop = stopFor(failure);
+        JsonReport::endOf(stop.code, stop.text);
+        throw stop;
+    } catch (const std::exception& error) {
+        JsonReport::endOf(kUnreachable, QString::fromLocal8Bit(error.what()));
+        throw;
     }
 }
 
-}  // namespace
-
-int runUpload(const CommandContext& context) {
+int upload(const CommandContext& context) {
     const Sides sides = sidesOf(context, "upload");
     const int jobs = jobsOf(context);
     const bool only = context.parser.isSet(QStringLiteral("only"));
@@ -147,7 +179,7 @@ int runUpload(const CommandContext& context) {
     if (changed && only) {
         throw CommandStop{kUsage, QStringLiteral("--changed e --only não vão juntos.")};
     }
-    CommandSession session(sides.context.velmoraDir, context.quiet);
+    CommandSession session(sides.context.velmoraDir, context.quiet, jsonLines(context));
     prepare(session, sides);
 
     Session::FileChoice wanted;
@@ -181,14 +213,18 @@ int runUpload(const CommandContext& context) {
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : plan) {
+            if (jsonLines(context)) {
+                JsonReport::planned(planned);
+                continue;
+            }
             printOut(QStringLiteral("enviaria %1 %2 (%3 bytes)")
                          .arg(QString::fromUtf8(kindName(planned.kind)), shown(planned.file))
                          .arg(planned.bytes));
         }
-        printUnchanged(unchanged);
+        printUnchanged(context, unchanged);
         return kSuccess;
     }
-    printUnchanged(unchanged);
+    printUnchanged(context, unchanged);
     if (changed && plan.isEmpty()) {
         return kSuccess;
     }
@@ -218,17 +254,21 @@ int runUpload(const CommandContext& context) {
     return kSuccess;
 }
 
-int runDownload(const CommandContext& context) {
+int download(const CommandContext& context) {
     const Sides sides = sidesOf(context, "download");
     const int jobs = jobsOf(context);
     if (!context.arguments.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
-    CommandSession session(sides.context.velmoraDir, context.quiet);
+    CommandSession session(sides.context.velmoraDir, context.quiet, jsonLines(context));
     prepare(session, sides, true);
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
         for (const PlannedFile& planned : session.core.downloadPlan()) {
+            if (jsonLines(context)) {
+                JsonReport::planned(planned);
+                continue;
+            }
             printOut(QStringLiteral("gravaria %1%2")
                          .arg(shown(planned.file),
                               planned.replaces ? QStringLiteral(" (substitui)") : QString()));
@@ -260,18 +300,45 @@ int runDownload(const CommandContext& context) {
     return kSuccess;
 }
 
-int runWatch(const CommandContext& context) {
+int watch(const CommandContext& context) {
     const Sides sides = sidesOf(context, "watch");
-    // The watch prints a line per file itself, and no progress.
-    CommandSession session(sides.context.velmoraDir, true);
+    const bool json = jsonLines(context);
+    // The watch prints a line per file itself, and no progress; with --json, the events.
+    CommandSession session(sides.context.velmoraDir, true, json);
     prepare(session, sides);
     Interrupts interrupts(session.core);
-    WatchLoop watch(session.core, session.frontEnd, interrupts, context.quiet,
-                    [](const FileEvent& file) {
-                        printOut(QStringLiteral("%1 %2: %3")
-                                     .arg(QString::fromUtf8(kindName(file.kind)), shown(file.file),
-                                          shown(trimControl(file.reply))));
-                    });
+    WatchLoop watch(
+        session.core, session.frontEnd, interrupts, context.quiet,
+        [json](const FileEvent& file) {
+            if (!json) {
+                printOut(QStringLiteral("%1 %2: %3")
+                             .arg(QString::fromUtf8(kindName(file.kind)), shown(file.file),
+                                  shown(trimControl(file.reply))));
+            }
+        },
+        [json](const QString& file) {
+            if (json) {
+                JsonReport::deleted(file);
+                return;
+            }
+            printOut(QStringLiteral("%1: apagado na pasta; o Trevanda não apaga, a cópia de lá "
+                                    "fica.")
+                         .arg(shown(file)));
+        });
     watch.run();
     return kSuccess;
+}
+
+}  // namespace
+
+int runUpload(const CommandContext& context) {
+    return endedInJson(context, [&context] { return upload(context); });
+}
+
+int runDownload(const CommandContext& context) {
+    return endedInJson(context, [&context] { return download(context); });
+}
+
+int runWatch(const CommandContext& context) {
+    return endedInJson(context, [&context] { return watch(context); });
 }

@@ -1,31 +1,39 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
-#include "session/FrontEnd.h"
+#include "cli/TransferOutput.h"
+#include "transfer/RecentRate.h"
 
 // Follows a transfer for the terminal: on a terminal one progress line redrawn in place (file
-// n of N, bytes, rate, the current file, time left), else a plain line per file; nothing with
-// --quiet. Prints the service's answer to each media file sent.
-class TransferReport {
+// n of N, bytes, rate, the current file, time left), never wider than the terminal, else a
+// plain line per file; nothing with --quiet. Prints the service's answer to each media file
+// sent.
+class TransferReport : public TransferOutput {
   public:
     TransferReport(bool quiet, bool terminal) : quiet_(quiet), terminal_(terminal) {}
 
-    // Totals of the transfer that starts; `bytes` negative when unknown.
-    void begin(int files, qint64 bytes);
-    // A stage's status line, shown as a plain line.
-    void stage(const QString& text);
-    // Ends the progress line.
-    void end();
+    void begin(int files, qint64 bytes) override;
+    void stage(const QString& text) override;
+    void end() override;
 
-    void fileStarted(const FileEvent& file);
-    void fileFinished(const FileEvent& file);
+    void fileStarted(const FileEvent& file) override;
+    void fileProgress(const FileEvent& file, qint64 bytesSoFar) override;
+    void fileFinished(const FileEvent& file) override;
+
+    // The progress line fitted to `columns`: the file's name is shortened with "…" first,
+    // then the parts at the end are left out.
+    static QString fitted(const QStringList& parts, qsizetype nameAt, int columns);
 
   private:
     void draw();
     void clearLine();
-    QString progressText() const;
+    void sample();
+    qint64 bytesSoFar() const;
+    QStringList progressParts(qsizetype& nameAt) const;
 
     bool quiet_;
     bool terminal_;
@@ -33,7 +41,10 @@ class TransferReport {
     int files_ = 0;
     qint64 bytes_ = -1;
     int filesDone_ = 0;
-    qint64 bytesDone_ = 0;
+    qint64 bytesDone_ = 0;        // of the files finished
+    QHash<QString, qint64> out_;  // the files on their way, with their bytes so far
     QString current_;
     QElapsedTimer clock_;
+    qint64 drawnAtMs_ = 0;  // on the clock, the last redraw that progress made
+    RecentRate rate_;
 };

@@ -13,12 +13,14 @@
 #include "session/Session.h"
 
 WatchLoop::WatchLoop(Session& session, CliFrontEnd& frontEnd, Interrupts& interrupts, bool quiet,
-                     std::function<void(const FileEvent&)> sent)
+                     std::function<void(const FileEvent&)> sent,
+                     std::function<void(const QString&)> deleted)
     : session_(session),
       frontEnd_(frontEnd),
       interrupts_(interrupts),
       quiet_(quiet),
-      sent_(std::move(sent)) {
+      sent_(std::move(sent)),
+      deleted_(std::move(deleted)) {
     nextPush_.setSingleShot(true);
 }
 
@@ -61,8 +63,7 @@ void WatchLoop::run() {
     };
     watch.onRemoved = [this](const QString& file) {
         waiting_.remove(file);
-        printOut(QStringLiteral("%1: apagado na pasta; o Trevanda não apaga, a cópia de lá fica.")
-                     .arg(shown(file)));
+        deleted_(file);
     };
     watch.onFolder = [folderName](bool present) {
         printErr(present

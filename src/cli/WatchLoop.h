@@ -26,9 +26,10 @@ class WatchLoop {
     static constexpr int kFirstRetryMs = 1000;
     static constexpr int kLastRetryMs = 30000;
 
-    // `sent` hears each file the service answered.
+    // `sent` hears each file the service answered, `deleted` each that left the folder.
     WatchLoop(Session& session, CliFrontEnd& frontEnd, Interrupts& interrupts, bool quiet,
-              std::function<void(const FileEvent&)> sent);
+              std::function<void(const FileEvent&)> sent,
+              std::function<void(const QString&)> deleted);
 
     // Until an interrupt arrives.
     void run();
@@ -43,6 +44,7 @@ class WatchLoop {
     Interrupts& interrupts_;
     bool quiet_;
     std::function<void(const FileEvent&)> sent_;
+    std::function<void(const QString&)> deleted_;
     QSet<QString> waiting_;  // settled, not yet answered; at most FolderWatch::kMaxFiles
     QTimer nextPush_;
     int answered_ = 0;  // files the service answered, ever

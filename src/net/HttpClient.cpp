@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/Failure.h"
 #include "net/HttpConnection.h"
 #include "net/HttpCookies.h"
 #include "net/HttpExchange.h"
@@ -16,6 +17,7 @@ struct HttpClient::Session {
     std::atomic<int> connectTimeout = 0;
     mutable std::mutex mutex;  // guards limits
     HttpLimits limits;
+    RequestLog log;
 
     HttpRules rules() const {
         std::lock_guard lock(mutex);
@@ -42,6 +44,10 @@ void HttpClient::exchange(const QString& address, const Request& request) {
                     session_->cookies.headerFor(target.host, target.path()));
     const HttpRules rules = session_->rules();
     HttpExchange once(*connection_, session_->cookies, rules);
+    lastFailure_.clear();
+    if (session_->log) {
+        session_->log(request.http.method, target.target);
+    }
     try {
         if (isPost) {
             connection_->close();
@@ -55,6 +61,10 @@ void HttpClient::exchange(const QString& address, const Request& request) {
             once.run(target, head, request.http, false) != HttpExchange::End::Done) {
             connection_->fail(kHttpClosedEarly);
         }
+    } catch (const Failure& failure) {
+        lastFailure_ = failure.reason().isEmpty() ? failure.text() : failure.reason();
+        connection_->close();
+        throw;
     } catch (...) {
         connection_->close();
         throw;
@@ -64,25 +74,37 @@ void HttpClient::exchange(const QString& address, const Request& request) {
 QByteArray HttpClient::get(const QString& address, Resend resend) {
     QByteArray body;
     exchange(address,
-             {{"GET", nullptr, std::uint64_t(limits().maxTextReply), false,
-               [&](const char* data, std::size_t size) { body.append(data, qsizetype(size)); }},
+             {{"GET",
+               nullptr,
+               std::uint64_t(limits().maxTextReply),
+               false,
+               [&](const char* data, std::size_t size) { body.append(data, qsizetype(size)); },
+               {}},
               resend});
     return body;
 }
 
-QByteArray HttpClient::post(const QString& address, const MultipartBody& body) {
+QByteArray HttpClient::post(const QString& address, const MultipartBody& body,
+                            const Progress& progress) {
     QByteArray reply;
     exchange(address,
              {{"POST", &body, std::uint64_t(limits().maxTextReply), false,
-               [&](const char* data, std::size_t size) { reply.append(data, qsizetype(size)); }},
+               [&](const char* data, std::size_t size) { reply.append(data, qsizetype(size)); },
+               progress},
               Resend::Never});
     return reply;
 }
 
-void HttpClient::getInto(const QString& address, ByteSink& sink, qint64 maxBytes) {
-    exchange(address, {{"GET", nullptr, std::uint64_t(std::max<qint64>(maxBytes, 0)), true,
-                        [&](const char* data, std::size_t size) { sink.write(data, size); }},
-                       Resend::IfConnectionDied});
+void HttpClient::getInto(const QString& address, ByteSink& sink, qint64 maxBytes,
+                         const Progress& progress) {
+    exchange(address,
+             {{"GET", nullptr, std::uint64_t(std::max<qint64>(maxBytes, 0)), true,
+               [&](const char* data, std::size_t size) { sink.write(data, size); }, progress},
+              Resend::IfConnectionDied});
+}
+
+void HttpClient::setRequestLog(RequestLog log) {
+    session_->log = std::move(log);
 }
 
 void HttpClient::setReadTimeout(int ms) {

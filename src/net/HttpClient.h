@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "net/ByteSink.h"
@@ -23,6 +24,13 @@ class HttpClient {
     // something must not, since the service may have done it before the connection died.
     enum class Resend { IfConnectionDied, Never };
 
+    // How far a body has gone out (a POST's) or come in (a GET's into a sink): its bytes so
+    // far, after each piece, on the thread that runs the request.
+    using Progress = std::function<void(qint64 bytesSoFar)>;
+    // Told of each request as it goes: the method and the target (path and query) as the
+    // wire carries them. Called on the thread that runs the request.
+    using RequestLog = std::function<void(const char* method, const QByteArray& target)>;
+
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -31,10 +39,17 @@ class HttpClient {
     // The plain text GET: the reply body's bytes (callers make text of them with replyText).
     QByteArray get(const QString& address, Resend resend = Resend::IfConnectionDied);
     // The multipart POST: closes a connection left open first, sends HTTP/1.0.
-    QByteArray post(const QString& address, const MultipartBody& body);
+    QByteArray post(const QString& address, const MultipartBody& body,
+                    const Progress& progress = {});
     // The GET into a memory buffer: the body goes to `sink` as it arrives. A body over
     // `maxBytes` fails; one that says so in its head fails before anything reaches the sink.
-    void getInto(const QString& address, ByteSink& sink, qint64 maxBytes);
+    void getInto(const QString& address, ByteSink& sink, qint64 maxBytes,
+                 const Progress& progress = {});
+
+    // Why this client's last request failed, as the user reads it: for a connection that was
+    // not made, the system's reason ("conexão recusada"), else the failure's text. Empty when
+    // it went through.
+    QString lastFailure() const { return lastFailure_; }
 
     // Time-outs in milliseconds; 0 means none set (the state at start), and then the
     // limits' own connect and idle bounds apply.
@@ -45,6 +60,10 @@ class HttpClient {
 
     void setLimits(const HttpLimits& limits);
     HttpLimits limits() const;
+
+    // Shared by the session: every client that adopts it logs to the same place. Set it
+    // before requests go on other threads.
+    void setRequestLog(RequestLog log);
 
     // Cookies stored from replies this run.
     int cookieCount() const;
@@ -60,4 +79,5 @@ class HttpClient {
 
     std::shared_ptr<Session> session_;
     std::unique_ptr<HttpConnection> connection_;
+    QString lastFailure_;
 };

@@ -28,6 +28,27 @@ std::string bareHost(const QByteArray& host) {
     return std::string(bare.constData(), std::size_t(bare.size()));
 }
 
+// The system's reason a connection was not made, in the user's words for the common ones.
+QString connectReason(const error_code& ec) {
+    if (ec == net::error::connection_refused) {
+        return QStringLiteral("conexão recusada");
+    }
+    if (ec == net::error::timed_out) {
+        return QStringLiteral("tempo esgotado");
+    }
+    if (ec == net::error::host_not_found || ec == net::error::host_not_found_try_again ||
+        ec == net::error::no_data) {
+        return QStringLiteral("nome não encontrado");
+    }
+    if (ec == net::error::network_unreachable) {
+        return QStringLiteral("rede inalcançável");
+    }
+    if (ec == net::error::host_unreachable) {
+        return QStringLiteral("máquina inalcançável");
+    }
+    return QString::fromLocal8Bit(ec.message().c_str());
+}
+
 }  // namespace
 
 HttpConnection::HttpConnection() : buffer_(kBufferLimit) {}
@@ -54,6 +75,13 @@ void HttpConnection::fail(const QString& text) {
 
 void HttpConnection::fail(const char* text) {
     fail(QString::fromUtf8(text));
+}
+
+void HttpConnection::failToConnect(const error_code& ec) {
+    close();
+    throw Failure(
+        QString::fromUtf8(ec == net::error::timed_out ? kHttpTimedOut : kHttpConnectFailed),
+        connectReason(ec));
 }
 
 // A service commonly closes an idle connection after a few seconds: a look that doesn't wait
@@ -107,7 +135,7 @@ void HttpConnection::open(const HttpTarget& target, int limitMs,
             },
             [&] { resolver_.cancel(); }, unused);
         if (ec) {
-            fail(ec == net::error::timed_out ? kHttpTimedOut : kHttpConnectFailed);
+            failToConnect(ec);
         }
     }
     ec = runUntil(
@@ -122,7 +150,7 @@ void HttpConnection::open(const HttpTarget& target, int limitMs,
         },
         unused);
     if (ec) {
-        fail(ec == net::error::timed_out ? kHttpTimedOut : kHttpConnectFailed);
+        failToConnect(ec);
     }
     error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);

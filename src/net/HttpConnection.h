@@ -30,6 +30,8 @@ class HttpConnection {
     // Closes the connection and throws Failure with `text`.
     [[noreturn]] void fail(const QString& text);
     [[noreturn]] void fail(const char* text);
+    // Closes and throws the failure of a connection not made, with the system's reason.
+    [[noreturn]] void failToConnect(const boost::system::error_code& ec);
 
     boost::asio::io_context& context() { return ioc_; }
     boost::asio::ip::tcp::socket& socket() { return socket_; }

@@ -95,26 +95,36 @@ error_code guardedRead(Read&& read) {
 // The head and the small parts of the body go out gathered, up to kPiece bytes a write, so a
 // small request is one write (one segment for the service to read) rather than one per part.
 // Whole pieces of a large file go out straight from where they were read.
-error_code sendRequest(PacedSocket& stream, const QByteArray& head, const MultipartBody* body) {
+error_code sendRequest(PacedSocket& stream, const QByteArray& head, const MultipartBody* body,
+                       const std::function<void(qint64)>& progress) {
     if (!body) {
         return stream.write(head.constData(), std::size_t(head.size()));
     }
     std::vector<char> pending(kPiece);
     std::size_t used = 0;
+    // Counts the head too; the body's bytes are what is past it.
+    qint64 sent = 0;
     error_code ec;
+    const auto send = [&](const char* data, std::size_t size) {
+        ec = stream.write(data, size);
+        sent += qint64(size);
+        if (!ec && progress) {
+            progress(std::max<qint64>(sent - head.size(), 0));
+        }
+    };
     const auto put = [&](const char* data, std::size_t size) {
         if (ec) {
             return;
         }
         if (used + size > kPiece && used > 0) {
-            ec = stream.write(pending.data(), used);
+            send(pending.data(), used);
             used = 0;
             if (ec) {
                 return;
             }
         }
         if (size >= kPiece) {
-            ec = stream.write(data, size);
+            send(data, size);
             return;
         }
         std::copy_n(data, size, pending.data() + used);
@@ -123,7 +133,7 @@ error_code sendRequest(PacedSocket& stream, const QByteArray& head, const Multip
     put(head.constData(), std::size_t(head.size()));
     body->writeTo(put);
     if (!ec && used > 0) {
-        ec = stream.write(pending.data(), used);
+        send(pending.data(), used);
     }
     return ec;
 }
@@ -249,6 +259,7 @@ HttpExchange::End HttpExchange::receive(PacedSocket& stream, HttpPace& pace,
         if (request.streamed) {
             pace.streamAtLeast(rules_.limits.progressBytes, rules_.limits.progressWindowMs);
         }
+        qint64 delivered = 0;
         while (!parser.is_done()) {
             parser.get().body().data = piece.data();
             parser.get().body().size = piece.size();
@@ -262,6 +273,10 @@ HttpExchange::End HttpExchange::receive(PacedSocket& stream, HttpPace& pace,
             const std::size_t got = piece.size() - parser.get().body().size;
             if (got > 0) {
                 request.deliver(piece.data(), got);
+                delivered += qint64(got);
+                if (request.progress) {
+                    request.progress(delivered);
+                }
             }
         }
         const auto connection = reply[http::field::connection];
@@ -291,7 +306,7 @@ HttpExchange::End HttpExchange::run(const HttpTarget& target, const QByteArray& 
         pace.streamAtLeast(limits.progressBytes, limits.progressWindowMs);
     }
     PacedSocket stream(connection_.context(), connection_.socket(), pace);
-    const error_code ec = sendRequest(stream, head, request.body);
+    const error_code ec = sendRequest(stream, head, request.body, request.progress);
     if (ec == net::error::timed_out) {
         connection_.fail(kHttpTimedOut);
     }

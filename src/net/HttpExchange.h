@@ -21,6 +21,8 @@ struct HttpRequest {
     std::uint64_t maxBody;
     bool streamed;  // the body goes to a sink as it arrives, with no overall deadline
     std::function<void(const char*, std::size_t)> deliver;
+    // The body's bytes so far: a POST's sent, a streamed GET's delivered. May be empty.
+    std::function<void(qint64)> progress;
 };
 
 // The time and size rules one exchange runs under: the limits, and the time-outs set on the

@@ -69,6 +69,12 @@ class FrontEndEvents : public Indicators {
     virtual void stageStarted(const QString& text) { Q_UNUSED(text); }
     virtual void fileStarted(const FileEvent& file) { Q_UNUSED(file); }
     virtual void fileFinished(const FileEvent& file) { Q_UNUSED(file); }
+    // Between a file's start and finish, how many bytes of its body went or came so far;
+    // told at most every tenth of a second, and only when it moved.
+    virtual void fileProgress(const FileEvent& file, qint64 bytesSoFar) {
+        Q_UNUSED(file);
+        Q_UNUSED(bytesSoFar);
+    }
     // A list's lines as the service gave them, its first line included.
     virtual void listed(ServerList list, const QStringList& lines) {
         Q_UNUSED(list);

@@ -19,7 +19,8 @@ void ReceiveMedia::carry(HttpClient& http) {
     FileSink file(path_, written_, &stop_);
     try {
         if (file.open()) {
-            http.getInto(address_, file, kMaxMediaBytes);
+            http.getInto(address_, file, kMaxMediaBytes,
+                         [this](qint64 received) { carried(received); });
             if (file.commit()) {
                 bytes_ = diskFileSize(path_);
                 if (record_) {
@@ -31,6 +32,10 @@ void ReceiveMedia::carry(HttpClient& http) {
     } catch (const Failure&) {
         bytes_.reset();
     }
+}
+
+void ReceiveMedia::progressed(qint64 bytesSoFar) {
+    events_.fileProgress({name_, ItemKind::Media, 0, false, {}}, bytesSoFar);
 }
 
 bool ReceiveMedia::end() {

@@ -1,5 +1,7 @@
 #include "session/SendMedia.h"
 
+#include <algorithm>
+
 #include "core/DiskNames.h"
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
@@ -22,7 +24,13 @@ void SendMedia::carry(HttpClient& http) {
     MultipartBody body;
     body.addFile("Img", path_, "image/jpg");
     size_ = diskFileSize(path_);
-    reply_ = http.post(address_, body);
+    const qint64 size = size_;
+    reply_ =
+        http.post(address_, body, [this, size](qint64 sent) { carried(std::min(sent, size)); });
+}
+
+void SendMedia::progressed(qint64 bytesSoFar) {
+    events_.fileProgress({file_, ItemKind::Media, 0, false, {}}, bytesSoFar);
 }
 
 bool SendMedia::end() {

@@ -24,6 +24,7 @@ class SendMedia : public FileStep {
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
     bool end() override;
+    void progressed(qint64 bytesSoFar) override;
 
   private:
     FrontEndEvents& events_;

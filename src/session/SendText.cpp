@@ -1,5 +1,7 @@
 #include "session/SendText.h"
 
+#include <algorithm>
+
 #include "core/Files.h"
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
@@ -18,7 +20,13 @@ void SendText::begin(HttpClient&) {
 void SendText::carry(HttpClient& http) {
     MultipartBody body;
     body.addText("texto", text_);
-    reply_ = trimControl(replyText(http.post(address_, body)));
+    const qint64 size = text_.size();
+    reply_ = trimControl(replyText(
+        http.post(address_, body, [this, size](qint64 sent) { carried(std::min(sent, size)); })));
+}
+
+void SendText::progressed(qint64 bytesSoFar) {
+    events_.fileProgress({file_, kind_, 0, false, {}}, bytesSoFar);
 }
 
 bool SendText::end() {

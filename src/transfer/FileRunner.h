@@ -12,12 +12,34 @@ class StopRequest;
 // file's network and disk work on the connection it is given, on whichever thread the runner
 // chooses. `begin` is also handed that connection, to set it up. `end` says whether the stage
 // goes on; it is not called when `carry` threw.
+//
+// While `carry` runs, the bytes it has carried so far go through `carried` to the runner, which
+// hands them to `progressed` on the operation's thread, at most every kProgressEveryMs.
 class FileStep {
   public:
+    static constexpr int kProgressEveryMs = 100;
+
     virtual ~FileStep() = default;
     virtual void begin(HttpClient& http) = 0;
     virtual void carry(HttpClient& http) = 0;
     virtual bool end() = 0;
+    // On the operation's thread while `carry` runs elsewhere: it may read only what `carry`
+    // never writes.
+    virtual void progressed(qint64 bytesSoFar) { Q_UNUSED(bytesSoFar); }
+
+    // Set by the runner before `carry`.
+    void setCarried(std::function<void(qint64)> report) { carried_ = std::move(report); }
+
+  protected:
+    // From `carry`, on its thread.
+    void carried(qint64 bytesSoFar) const {
+        if (carried_) {
+            carried_(bytesSoFar);
+        }
+    }
+
+  private:
+    std::function<void(qint64)> carried_;
 };
 
 // How the files of one stage are carried. Every file of a stage has ended when run() returns;

@@ -1,10 +1,33 @@
 #include "transfer/ParallelFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <utility>
 
 #include "net/HttpClient.h"
+#include "transfer/ProgressPace.h"
 #include "transfer/StopRequest.h"
+
+namespace {
+
+// A step out on a worker, as the run() thread follows its bytes.
+struct Carrying {
+    FileStep* step;
+    std::shared_ptr<std::atomic<qint64>> bytes;
+    ProgressPace pace;
+};
+
+void tellProgress(std::vector<Carrying>& out) {
+    for (Carrying& file : out) {
+        const qint64 bytes = file.bytes->load();
+        if (file.pace.due(bytes)) {
+            file.step->progressed(bytes);
+        }
+    }
+}
+
+}  // namespace
 
 ParallelFiles::ParallelFiles(HttpClient& http, int jobs, const StopRequest* stop)
     : http_(http), jobs_(std::clamp(jobs, 1, kMaxJobs)), stop_(stop) {}
@@ -70,6 +93,7 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
     prepareConnections(files);
     qsizetype next = 0;
     qsizetype out = 0;
+    std::vector<Carrying> carrying;
     bool stopped = false;
     std::exception_ptr failure;
     const auto keepFirst = [&failure](std::exception_ptr thrown) {
@@ -87,6 +111,9 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
             try {
                 Job job{step(next++), http, nullptr};
                 job.step->begin(*http);
+                auto bytes = std::make_shared<std::atomic<qint64>>(0);
+                job.step->setCarried([bytes](qint64 soFar) { bytes->store(soFar); });
+                carrying.push_back({job.step.get(), bytes, {}});
                 const std::lock_guard lock(mutex_);
                 ready_.push_back(std::move(job));
                 ++out;
@@ -103,12 +130,21 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
         std::deque<Job> done;
         {
             std::unique_lock lock(mutex_);
-            carriedOne_.wait(lock, [&] { return !carried_.empty(); });
+            while (!carriedOne_.wait_for(lock,
+                                         std::chrono::milliseconds(FileStep::kProgressEveryMs),
+                                         [&] { return !carried_.empty(); })) {
+                lock.unlock();
+                tellProgress(carrying);
+                lock.lock();
+            }
             done.swap(carried_);
         }
         // Every carried step ends before any new file starts, so a stop is seen at once.
         for (Job& job : done) {
             --out;
+            carrying.erase(std::find_if(carrying.begin(), carrying.end(), [&](const Carrying& c) {
+                return c.step == job.step.get();
+            }));
             idle_.push_back(job.http);
             if (job.failure) {
                 keepFirst(job.failure);

@@ -21,7 +21,8 @@ class StopRequest;
 // part has failed, no further file starts, and the files already out are waited for.
 //
 // run() blocks its caller until the stage has ended, so this is for front ends without an
-// event loop to keep alive (the terminal); the window carries one file at a time. Workers
+// event loop to keep alive (the terminal); while it waits, it tells each step's bytes so far to
+// `progressed` every FileStep::kProgressEveryMs; the window carries one file at a time. Workers
 // start when a stage first needs them and are joined when the runner ends.
 class ParallelFiles : public FileRunner {
   public:

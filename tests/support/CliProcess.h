@@ -32,9 +32,9 @@ class CliProcess {
     CliRun run(const QStringList& arguments,
                const std::function<void(qint64 pid)>& whileRunning = {}) const;
 
-    // Runs on a pseudo-terminal of its own (through script(1)); what it wrote to stdout and
-    // stderr comes back together in `out`.
-    CliRun runOnTerminal(const QStringList& arguments) const;
+    // Runs on a pseudo-terminal of its own, `columns` wide; what it wrote to stdout and
+    // stderr comes back together in `out`, as the terminal got it.
+    CliRun runOnTerminal(const QStringList& arguments, int columns = 80) const;
 
     // Starts it and leaves it running, for a test that works beside it: the caller reads its
     // output as it comes and ends it. Null when it did not start within the deadline.

@@ -26,3 +26,7 @@ void RecordingFrontEnd::fileFinished(const FileEvent& file) {
         onFinished(file);
     }
 }
+
+void RecordingFrontEnd::fileProgress(const FileEvent& file, qint64 bytesSoFar) {
+    progress << Progress{file.file, bytesSoFar, std::this_thread::get_id() == owner_};
+}

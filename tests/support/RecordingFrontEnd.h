@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "session/FrontEnd.h"
@@ -14,6 +15,8 @@
 // verbs write is the session's state, which the tests read there.
 class RecordingFrontEnd : public FrontEndInputs, public FrontEndEvents {
   public:
+    RecordingFrontEnd() : owner_(std::this_thread::get_id()) {}
+
     QString input(Input which) const override { return inputs.value(which); }
     std::optional<QString> pickedAdventure() const override { return picked; }
 
@@ -34,6 +37,7 @@ class RecordingFrontEnd : public FrontEndInputs, public FrontEndEvents {
     void stageStarted(const QString& text) override { stages << text; }
     void fileStarted(const FileEvent& file) override { started << file; }
     void fileFinished(const FileEvent& file) override;
+    void fileProgress(const FileEvent& file, qint64 bytesSoFar) override;
     void listed(ServerList list, const QStringList& lines) override { lists[list] = lines; }
 
     Lamp lamp() const { return lamps.isEmpty() ? Lamp::Maroon : lamps.last(); }
@@ -63,5 +67,16 @@ class RecordingFrontEnd : public FrontEndInputs, public FrontEndEvents {
     QList<FileEvent> started;
     QList<FileEvent> finished;
     std::function<void(const FileEvent&)> onFinished;
+    // Each file's bytes so far as told, and whether it was told on the thread that made this
+    // front end.
+    struct Progress {
+        QString file;
+        qint64 bytes;
+        bool onOwnThread;
+    };
+    QList<Progress> progress;
     QHash<ServerList, QStringList> lists;
+
+  private:
+    std::thread::id owner_;
 };

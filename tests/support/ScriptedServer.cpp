@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -113,6 +114,7 @@ struct ScriptedServer::State {
     Route route;
     Gate gate;
     int holdDeadlineMs = 20000;
+    std::atomic<int> readPaceMs = 0;
     QList<Request> requests;
     int events = 0;
     int connections = 0;
@@ -154,11 +156,16 @@ struct ScriptedServer::State {
 
 struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
     Session(State& state, tcp::socket socket, int index)
-        : state(state), socket(std::move(socket)), timer(state.ioc), index(index) {}
+        : state(state),
+          socket(std::move(socket)),
+          timer(state.ioc),
+          readTimer(state.ioc),
+          index(index) {}
 
     State& state;
     tcp::socket socket;
     net::steady_timer timer;
+    net::steady_timer readTimer;  // paces reading, apart from the reply's pauses
     int index;
     bool isOpen = true;
     QByteArray received;
@@ -179,7 +186,13 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
                                        return;
                                    }
                                    self->received.append(self->piece.data(), qsizetype(n));
-                                   self->read();
+                                   const int paceMs = self->state.readPaceMs;
+                                   if (paceMs <= 0) {
+                                       self->read();
+                                       return;
+                                   }
+                                   self->readTimer.expires_after(std::chrono::milliseconds(paceMs));
+                                   self->readTimer.async_wait([self](error_code) { self->read(); });
                                });
     }
 
@@ -337,6 +350,7 @@ struct ScriptedServer::Session : std::enable_shared_from_this<Session> {
         }
         isOpen = false;
         timer.cancel();
+        readTimer.cancel();
         error_code ignored;
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
@@ -460,6 +474,10 @@ QString ScriptedServer::root() const {
     return (state_->v6 ? QStringLiteral("http://[::1]:%1/")
                        : QStringLiteral("http://127.0.0.1:%1/"))
         .arg(state_->port);
+}
+
+void ScriptedServer::setReadPace(int everyMs) {
+    state_->readPaceMs = everyMs;
 }
 
 void ScriptedServer::enqueue(const Reply& reply) {

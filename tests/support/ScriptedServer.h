@@ -94,6 +94,9 @@ class ScriptedServer {
     QString root() const;
 
     void enqueue(const Reply& reply);
+    // From now on reads what clients send one piece (at most 64 KiB) every `everyMs`: a slow
+    // link for uploads. 0: as fast as it comes.
+    void setReadPace(int everyMs);
     // Lets one reply held by heldUntilRelease() go on (or the next one, if none waits yet).
     void release();
 

@@ -1,0 +1,97 @@
+#include "cli/JsonReport.h"
+
+#include <QJsonDocument>
+
+#include "cli/Console.h"
+#include "core/TextLines.h"
+#include "session/Session.h"
+
+namespace {
+
+void printEvent(const char* event, QJsonObject fields) {
+    fields.insert(QStringLiteral("event"), QLatin1String(event));
+    writeRaw(stdout, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) +
+                         QLatin1Char('\n'));
+}
+
+QJsonObject fileFields(const FileEvent& file) {
+    return {{QStringLiteral("file"), file.file},
+            {QStringLiteral("kind"), QLatin1String(jsonKind(file.kind))}};
+}
+
+}  // namespace
+
+const char* jsonKind(ItemKind kind) {
+    switch (kind) {
+        case ItemKind::Script:
+            return "script";
+        case ItemKind::Object:
+            return "object";
+        case ItemKind::Definitions:
+            return "definitions";
+        case ItemKind::Media:
+            break;
+    }
+    return "media";
+}
+
+void JsonReport::begin(int files, qint64 bytes) {
+    QJsonObject fields{{QStringLiteral("files"), files}};
+    if (bytes >= 0) {
+        fields.insert(QStringLiteral("bytes"), bytes);
+    }
+    printEvent("begin", fields);
+}
+
+void JsonReport::stage(const QString& text) {
+    if (!text.isEmpty()) {
+        printEvent("stage", {{QStringLiteral("text"), text}});
+    }
+}
+
+void JsonReport::fileStarted(const FileEvent& file) {
+    printEvent("started", fileFields(file));
+}
+
+void JsonReport::fileProgress(const FileEvent& file, qint64 bytesSoFar) {
+    QJsonObject fields = fileFields(file);
+    fields.insert(QStringLiteral("bytes"), bytesSoFar);
+    printEvent("progress", fields);
+}
+
+void JsonReport::fileFinished(const FileEvent& file) {
+    QJsonObject fields = fileFields(file);
+    fields.insert(QStringLiteral("bytes"), file.bytes);
+    fields.insert(QStringLiteral("accepted"), file.accepted);
+    if (!file.reply.isEmpty()) {
+        fields.insert(QStringLiteral("reply"), trimControl(file.reply));
+    }
+    printEvent("finished", fields);
+}
+
+void JsonReport::planned(const PlannedFile& file) {
+    QJsonObject fields{{QStringLiteral("file"), file.file},
+                       {QStringLiteral("kind"), QLatin1String(jsonKind(file.kind))}};
+    if (file.bytes >= 0) {
+        fields.insert(QStringLiteral("bytes"), file.bytes);
+    } else {
+        fields.insert(QStringLiteral("replaces"), file.replaces);
+    }
+    printEvent("planned", fields);
+}
+
+void JsonReport::endOf(int exitCode, const QString& error) {
+    QJsonObject fields{{QStringLiteral("exit"), exitCode}};
+    if (!error.isEmpty()) {
+        fields.insert(QStringLiteral("error"), error);
+    }
+    printEvent("end", fields);
+}
+
+void JsonReport::unchanged(int files) {
+    printEvent("unchanged", {{QStringLiteral("files"), files}});
+}
+
+void JsonReport::deleted(const QString& file) {
+    printEvent("deleted", {{QStringLiteral("file"), file}});
+}
