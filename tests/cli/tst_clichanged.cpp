@@ -2,6 +2,7 @@
 // against a scripted service that counts what was sent.
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -281,6 +282,17 @@ void TestCliChanged::changedWithJobs() {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(sentSince(*server_, before), (QStringList{"Scp=a", "Arq=c.png"}));
     QVERIFY2(run.outText().contains("3 arquivo(s) sem mudança"), qPrintable(run.outText()));
+
+    // For scripts the count is an event among the others, and stdout holds nothing else.
+    QVERIFY(writeFile(folder("Jogo") + "d.scp", "linha D mudada\r\n"));
+    const CliRun json = upload({"--changed", "--json"});
+    QCOMPARE(json.exitCode, 0);
+    const QStringList lines = json.outText().split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(R"({"event":"unchanged","files":4})"), qPrintable(json.outText()));
+    for (const QString& line : lines) {
+        QVERIFY2(QJsonDocument::fromJson(line.toUtf8()).isObject(), qPrintable(line));
+    }
+    QVERIFY2(lines.last().startsWith(R"({"event":"end","exit":0)"), qPrintable(lines.last()));
 }
 
 void TestCliChanged::changedWithOnlyIsWrongUsage() {

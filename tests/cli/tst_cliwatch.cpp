@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -121,6 +123,7 @@ class TestCliWatch : public QObject {
     void folderGoneAndBack();
     void ctrlCEndsAtOnce();
     void filesWaitWhileTheServiceIsAway();
+    void jsonLinesForScripts();
 
   private:
     QString folder() const { return velmora_.path() + '/' + name_ + '/'; }
@@ -319,6 +322,47 @@ void TestCliWatch::filesWaitWhileTheServiceIsAway() {
     QVERIFY2(watch_->waitErr("O Trevanda voltou a responder."), qPrintable(watch_->printed()));
     QCOMPARE(watch_->err().count("O Trevanda não responde"), 1);
     QCOMPARE(serviceCopy("a.scp"), std::optional(withCrLfBreaks(edited)));
+}
+
+// With --json, stdout holds only events, one object a line: a file's, a deletion, and the
+// end line once Ctrl-C ended the watch.
+void TestCliWatch::jsonLinesForScripts() {
+    cleanup();
+    watch_ = std::make_unique<Watching>(
+        cli_->start({"watch", "--adventure", prefix_, "--folder", name_, "--json"}));
+    QVERIFY(watch_->started());
+    QVERIFY2(watch_->waitErr("Observando a pasta"), qPrintable(watch_->printed()));
+    QVERIFY(writeFile(folder() + "a.scp", "editado\n"));
+    QVERIFY(QFile::remove(folder() + "b.obj"));
+    QVERIFY2(watch_->waitOut("\"event\":\"finished\""), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitOut("\"event\":\"deleted\""), qPrintable(watch_->printed()));
+    QCOMPARE(::kill(pid_t(watch_->process().processId()), SIGINT), 0);
+    QVERIFY(watch_->waitEnd());
+    QCOMPARE(watch_->process().exitCode(), 0);
+
+    QList<QJsonObject> events;
+    for (const QString& line : watch_->out().split('\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
+        events << document.object();
+    }
+    const auto find = [&events](const QString& event, const QString& file) {
+        for (const QJsonObject& object : events) {
+            if (object["event"].toString() == event && object["file"].toString() == file) {
+                return object;
+            }
+        }
+        return QJsonObject();
+    };
+    const QJsonObject finished = find("finished", "a.scp");
+    QCOMPARE(finished["kind"].toString(), QStringLiteral("script"));
+    QCOMPARE(finished["accepted"].toBool(), true);
+    QCOMPARE(finished["reply"].toString(), QStringLiteral("Ok"));
+    QVERIFY(!find("deleted", "b.obj").isEmpty());
+    QCOMPARE(events.last()["event"].toString(), QStringLiteral("end"));
+    QCOMPARE(events.last()["exit"].toInt(-1), 0);
+    QCOMPARE(serviceCopy("a.scp"), std::optional(QByteArray("editado\r\n")));
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)
