@@ -309,12 +309,14 @@ int watch(const CommandContext& context) {
     Interrupts interrupts(session.core);
     WatchLoop watch(
         session.core, session.frontEnd, interrupts, context.quiet,
-        [json](const FileEvent& file) {
-            if (!json) {
-                printOut(QStringLiteral("%1 %2: %3")
-                             .arg(QString::fromUtf8(kindName(file.kind)), shown(file.file),
-                                  shown(trimControl(file.reply))));
+        [json, &session](const FileEvent& file) {
+            if (json) {
+                session.report.fileFinished(file);
+                return;
             }
+            printOut(QStringLiteral("%1 %2: %3")
+                         .arg(QString::fromUtf8(kindName(file.kind)), shown(file.file),
+                              shown(trimControl(file.reply))));
         },
         [json](const QString& file) {
             if (json) {
