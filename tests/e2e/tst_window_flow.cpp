@@ -1,5 +1,6 @@
 // A user's road through the real window against the stand-in service: a new account, the
-// login, a new adventure, the local folder and the service adventure's counts.
+// login, a new adventure, the local folder and the service adventure's counts; the push
+// record its upload leaves is the one integrador-cli reads.
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include "app/FolderList.h"
 #include "core/TextLines.h"
 #include "support/AdventureFolders.h"
+#include "support/CliProcess.h"
 #include "support/FormFixture.h"
 #include "support/ScopedProcessSettings.h"
 #include "support/StandIn.h"
@@ -53,7 +55,11 @@ void TestWindowFlow::chooseFolder(FormFixture& f, const QString& name) {
 }
 
 void TestWindowFlow::accountAdventureAndCounts() {
-    FormFixture f;
+    // The user's data folder, where the window and the CLI keep their push records.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    FormFixture f(QStringLiteral("integrador.bin"), true,
+                  data.filePath(QStringLiteral("integrador/push-records")));
     const QDir appDir(f.dir.path());
     QVERIFY(makeDemoAdventure(appDir.path(), "Castelo"));
     // The list shows the program's folder, as when the program is started from there.
@@ -145,6 +151,17 @@ void TestWindowFlow::accountAdventureAndCounts() {
     QCOMPARE(f.form->text(Ctl::lbTtmSom), f.form->text(Ctl::lbTotSom));
     QCOMPARE(f.form->sharedState().ServerTotal, f.form->sharedState().LocalTotal);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+
+    // What the window sent is recorded: the CLI finds nothing to send, definitions included.
+    CliProcess cli(server_.siteRoot(), appDir.path());
+    cli.setEnv(QStringLiteral("XDG_DATA_HOME"), data.path());
+    cli.setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("joana"));
+    cli.setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pa ss"));
+    const CliRun run =
+        cli.run({"upload", "--changed", "--dry-run", "--adventure", "cast", "--folder", "Castelo"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outText(), QStringLiteral("%1 arquivo(s) sem mudança, não enviado(s).\n")
+                                .arg(f.form->sharedState().LocalTotal + 1));
 }
 
 QTEST_MAIN(TestWindowFlow)

@@ -14,9 +14,11 @@
 // recorded instead of shown or carried out.
 struct FormFixture {
     // `allPages` false leaves the window as the program starts it: the opening page alone.
+    // `recordFolder` empty: the window keeps no push record.
     explicit FormFixture(const QString& programName = QStringLiteral("integrador.bin"),
-                         bool allPages = true) {
+                         bool allPages = true, const QString& recordFolder = {}) {
         TForm1Options options;
+        options.recordFolder = recordFolder;
         options.keyPath = dir.filePath(QStringLiteral("password.key"));
         options.showError = [this](const QString& text) { errors << text; };
         options.quit = [this] {
