@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
+#include <optional>
 
 #include "common/Win1252.h"
 
@@ -21,9 +23,43 @@ bool existsAt(const QByteArray& path) {
     return ::lstat(path.constData(), &info) == 0;
 }
 
+// What a wildcard keeps. "*.ext", the shape every adventure list uses, is a suffix compared
+// ignoring case: a regular expression run on each of thousands of names cost more than the
+// listing itself.
+class Wildcard {
+  public:
+    explicit Wildcard(const QString& wildcard) {
+        const QString rest = wildcard.mid(2);
+        const bool suffixOnly = wildcard.startsWith(QLatin1String("*.")) && !rest.isEmpty() &&
+                                std::none_of(rest.begin(), rest.end(), [](QChar c) {
+                                    return c == u'*' || c == u'?' || c == u'[' || c == u'\\';
+                                });
+        if (suffixOnly) {
+            suffix_ = wildcard.mid(1);
+        } else if (!wildcard.isEmpty()) {
+            pattern_ = QRegularExpression::fromWildcard(wildcard, Qt::CaseInsensitive);
+        }
+    }
+
+    bool keeps(const QString& name) const {
+        if (!suffix_.isEmpty()) {
+            return name.endsWith(suffix_, Qt::CaseInsensitive);
+        }
+        return !pattern_ || pattern_->match(name).hasMatch();
+    }
+
+  private:
+    QString suffix_;
+    std::optional<QRegularExpression> pattern_;
+};
+
 }  // namespace
 
 QString nameFromDisk(const QByteArray& bytes) {
+    // Most names are ASCII, the same in both readings; a decoder for each costs.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+        return QString::fromLatin1(bytes);
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     return utf8.hasError() ? fromWin1252(bytes) : text;
@@ -76,19 +112,16 @@ QStringList plainFileNames(const QString& folder, const QString& wildcard, bool 
     if (dir == nullptr) {
         return names;
     }
-    const QRegularExpression pattern =
-        QRegularExpression::fromWildcard(wildcard, Qt::CaseInsensitive);
+    const Wildcard kept(wildcard);
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (!withHidden || raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) {
             continue;
         }
-        if (!plainAt(dirFd, raw)) {
-            continue;
-        }
+        // The name first: it rules out most entries without asking the disk.
         const QString name = nameFromDisk(QByteArray(raw));
-        if (wildcard.isEmpty() || pattern.match(name).hasMatch()) {
+        if (kept.keeps(name) && plainAt(dirFd, raw)) {
             names << name;
         }
     }

@@ -91,9 +91,17 @@ void TestDiskNames::plainFileNames_data() {
     QTest::addColumn<bool>("withHidden");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("all") << QString() << false
-                         << QStringList{"A.SCP", "b.scp", "c.png", "CAPÍTULO.scp", "maçã.png"};
+                         << QStringList{"A.SCP",        "b.scp",    "c.png",
+                                        "CAPÍTULO.scp", "maçã.png", "velho.scp.bak"};
     QTest::newRow("scripts, case ignored")
         << QStringLiteral("*.scp") << false << QStringList{"A.SCP", "b.scp", "CAPÍTULO.scp"};
+    QTest::newRow("pictures, pattern in capitals")
+        << QStringLiteral("*.PNG") << false << QStringList{"c.png", "maçã.png"};
+    QTest::newRow("a wildcard after the dot")
+        << QStringLiteral("*.s?p") << false << QStringList{"A.SCP", "b.scp", "CAPÍTULO.scp"};
+    QTest::newRow("a class after the dot")
+        << QStringLiteral("*.[sp]*") << false
+        << QStringList{"A.SCP", "b.scp", "c.png", "CAPÍTULO.scp", "maçã.png", "velho.scp.bak"};
     QTest::newRow("question mark")
         << QStringLiteral("?.scp") << false << QStringList{"A.SCP", "b.scp"};
     QTest::newRow("accented pattern")
@@ -109,8 +117,8 @@ void TestDiskNames::plainFileNames() {
     const RawDir raw;
     const QTemporaryDir& dir = raw.dir;
     const QByteArray folder = raw.bytes() + '/';
-    for (const char* file :
-         {"A.SCP", "b.scp", "c.png", "CAP\xcdTULO.scp", "ma\xe7\xe3.png", ".x.ini"}) {
+    for (const char* file : {"A.SCP", "b.scp", "c.png", "CAP\xcdTULO.scp", "ma\xe7\xe3.png",
+                             ".x.ini", "velho.scp.bak"}) {
         QVERIFY(touch(folder + file));
     }
     // Never listed: a folder, a link (even to a plain file), a pipe.
