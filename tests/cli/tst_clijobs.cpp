@@ -184,9 +184,7 @@ void TestCliJobs::init() {
         return serve(request);
     });
     velmora_ = std::make_unique<QTemporaryDir>();
-    cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
-    cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
-    cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
+    cli_ = loggedInCli(server_->root(), velmora_->path());
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
     QVERIFY(writeFile(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
     for (const QString& name : kScripts) {

@@ -64,9 +64,7 @@ class TestCliJson : public QObject {
 void TestCliJson::init() {
     server_ = std::make_unique<ScriptedServer>();
     velmora_ = std::make_unique<QTemporaryDir>();
-    cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
-    cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
-    cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
+    cli_ = loggedInCli(server_->root(), velmora_->path());
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
     const QString folder = velmora_->path() + "/Jogo/";
     QVERIFY(writeFile(folder + "a.scp", "linha 1\nlinha 2\n"));

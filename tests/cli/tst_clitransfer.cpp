@@ -81,9 +81,7 @@ void TestCliTransfer::init() {
     settings_ = std::make_unique<ScopedProcessSettings>();
     settings_->setSiteRoot(server_->root());
     velmora_ = std::make_unique<QTemporaryDir>();
-    cli_ = std::make_unique<CliProcess>(server_->root(), velmora_->path());
-    cli_->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
-    cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
+    cli_ = loggedInCli(server_->root(), velmora_->path());
     QVERIFY(makeEmptyAdventure(velmora_->path(), "Jogo"));
     QVERIFY(writeFile(folder("Jogo") + "Jogo.ini", "[jogo]\nnome=Jogo\n"));
     QVERIFY(writeFile(folder("Jogo") + "a.scp", "linha 1\nlinha 2\n"));

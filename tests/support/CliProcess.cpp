@@ -139,3 +139,10 @@ CliRun CliProcess::runProgram(const QString& program, const QStringList& argumen
     }
     return result;
 }
+
+std::unique_ptr<CliProcess> loggedInCli(const QString& siteRoot, const QString& velmoraDir) {
+    auto cli = std::make_unique<CliProcess>(siteRoot, velmoraDir);
+    cli->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
+    cli->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
+    return cli;
+}

@@ -48,3 +48,7 @@ class CliProcess {
     QProcessEnvironment env_;
     QString velmoraDir_;
 };
+
+// The CLI as most tests run it against a scripted peer: logged in as "ana" with the password
+// "pw", both from the environment.
+std::unique_ptr<CliProcess> loggedInCli(const QString& siteRoot, const QString& velmoraDir);
