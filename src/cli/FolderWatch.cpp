@@ -1,6 +1,5 @@
 #include "cli/FolderWatch.h"
 
-#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QSet>
@@ -35,12 +34,11 @@ FolderWatch::FolderWatch(QString folder, Lister list, int settleMs)
 }
 
 FolderWatch::Stamp FolderWatch::stampOf(const QString& file) const {
-    struct stat status {};
-    if (::stat(diskPath(folder_ + file).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    const FileStamp stamp = ::stampOf(folder_ + file);
+    if (stamp.size < 0) {
         return {};
     }
-    return {qint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec)};
+    return {stamp.size, stamp.modifiedNs};
 }
 
 // The followed files as they are now; none, and `present` false, when the folder is gone.

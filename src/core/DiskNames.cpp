@@ -100,6 +100,15 @@ qint64 diskFileSize(const QString& path) {
     return qint64(info.st_size);
 }
 
+FileStamp stampOf(const QString& path) {
+    struct stat status {};
+    if (::stat(diskPath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    return {qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec)};
+}
+
 bool isPlainFile(const QString& path) {
     struct stat info {};
     return ::lstat(diskPath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);

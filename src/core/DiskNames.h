@@ -25,6 +25,14 @@ bool openForReading(QFile& file, const QString& path);
 // The size of the plain file at `path`, or -1.
 qint64 diskFileSize(const QString& path);
 
+// A plain file's size and modification time as the disk gives them now; -1 when it is not
+// there.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+};
+FileStamp stampOf(const QString& path);
+
 // Whether the file at `path` exists and is a plain file, not a link.
 bool isPlainFile(const QString& path);
 

@@ -1,7 +1,5 @@
 #include "transfer/PushRecord.h"
 
-#include <sys/stat.h>
-
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,15 +20,6 @@ constexpr int kHashBytes = 32;
 const QString kFiles = QStringLiteral("files");
 
 }  // namespace
-
-FileStamp stampOf(const QString& path) {
-    struct stat status {};
-    if (::stat(diskPath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return {};
-    }
-    return {qint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec)};
-}
 
 PushRecord::PushRecord(const QString& folder, const PushKey& key)
     : key_{key.siteRoot, key.login, key.prefix, key.folder} {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/DiskNames.h"
+
 // Whose record it is: the service address (site root), the login, the service adventure's
 // prefix and the local adventure folder's absolute path.
 struct PushKey {
@@ -16,13 +18,6 @@ struct PushKey {
     QString prefix;
     QString folder;
 };
-
-// A file's size and modification time as the disk gives them now; -1 when it is not there.
-struct FileStamp {
-    qint64 size = -1;
-    qint64 modifiedNs = -1;
-};
-FileStamp stampOf(const QString& path);
 
 // What the service holds of a local adventure folder, as far as this program knows: for each
 // file, the size and time it had on disk and the hash of the bytes the service accepted (or
