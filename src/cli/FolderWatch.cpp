@@ -1,6 +1,5 @@
 #include "cli/FolderWatch.h"
 
-
 #include <QFileInfo>
 #include <QSet>
 

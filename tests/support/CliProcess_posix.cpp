@@ -82,4 +82,3 @@ void CliProcess::prepare(QProcess& process) const {
     process.setWorkingDirectory(velmoraDir_);
     process.setChildProcessModifier([] { ::setsid(); });
 }
-

@@ -41,10 +41,10 @@ bool StandIn::start(const QStringList& extraArguments) {
                env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
     platform_->process->setProcessEnvironment(env);
 #endif
-    platform_->process->start(
-        QStringLiteral(TREVANDA_SERVER_BIN),
-        QStringList{"--listen", withPort(host_, QStringLiteral("0")), "--data", platform_->data.path()} +
-            extraArguments);
+    platform_->process->start(QStringLiteral(TREVANDA_SERVER_BIN),
+                              QStringList{"--listen", withPort(host_, QStringLiteral("0")),
+                                          "--data", platform_->data.path()} +
+                                  extraArguments);
     if (!platform_->process->waitForStarted(kStartMs)) {
         error_ = platform_->process->errorString();
         return false;
@@ -80,7 +80,8 @@ bool StandIn::stop() {
     if (platform_->process && platform_->process->state() != QProcess::NotRunning) {
         platform_->process->terminate();
         if (platform_->process->waitForFinished(kStopMs)) {
-            clean = platform_->process->exitStatus() == QProcess::NormalExit && platform_->process->exitCode() == 0;
+            clean = platform_->process->exitStatus() == QProcess::NormalExit &&
+                    platform_->process->exitCode() == 0;
         } else {
             platform_->process->kill();
             platform_->process->waitForFinished(kKillMs);

@@ -62,11 +62,9 @@ StandIn::~StandIn() {
 }
 
 bool StandIn::start(const QStringList& extraArguments) {
-    const QJsonObject answer =
-        platform_->ask({{"op", "start"},
-                        {"host", host_},
-                        {"args", QJsonArray::fromStringList(extraArguments)}},
-                       error_);
+    const QJsonObject answer = platform_->ask(
+        {{"op", "start"}, {"host", host_}, {"args", QJsonArray::fromStringList(extraArguments)}},
+        error_);
     port_ = quint16(answer.value(QLatin1String("port")).toInt());
     // Wine shows the Linux file system as drive Z:.
     platform_->data = QStringLiteral("Z:") + answer.value(QLatin1String("data")).toString();
@@ -110,7 +108,8 @@ qint64 StandIn::peakMemoryKiB() const {
     if (platform_->broker.state() != QAbstractSocket::ConnectedState) {
         return -1;
     }
-    return qint64(platform_->ask({{"op", "peak"}}, ignored).value(QLatin1String("kib")).toDouble(-1));
+    return qint64(
+        platform_->ask({{"op", "peak"}}, ignored).value(QLatin1String("kib")).toDouble(-1));
 }
 
 QString StandIn::dataDir() const {
