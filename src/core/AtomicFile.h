@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class FlushBatch;
@@ -33,14 +34,22 @@ class AtomicFile {
     void startWriteBack();
 
     QString path_;
+    // The target as the disk names it (see diskPath()); posix only.
     QByteArray target_;
-    QByteArray temporary_;
+    // The temporary's path while it exists.
+    QString temporary_;
     FlushBatch* batch_;
-    int fd_ = -1;
+    // The open temporary: a descriptor on posix, a HANDLE on Windows.
+    qintptr handle_ = -1;
     qint64 written_ = 0;
     qint64 writeBackFrom_ = 0;
     QString error_;
 };
+
+// A new name of the temporary pattern: "." + a fixed stem + 16 random hex digits + ".part".
+QByteArray temporaryName();
+// Whether `name` is of that pattern.
+bool isTemporaryName(QByteArrayView name);
 
 // Removes the temporary files that runs of this program killed while writing left in
 // `folder`: only names of exactly the temporary pattern, only plain files, and only those no

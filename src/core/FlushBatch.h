@@ -10,7 +10,8 @@
 // disk has mostly caught up and one journal commit serves them all. Only these files and the
 // folders that name them are flushed, never the whole file system. Whatever is left when the
 // batch ends without flush() (a run cut short by a failure) is still flushed, quietly. Files
-// may be added from several threads at once; flush() comes once they are done.
+// may be added from several threads at once; flush() comes once they are done. Windows can't
+// flush a folder: there the move that named the file wrote through to the disk.
 class FlushBatch {
   public:
     FlushBatch() = default;
@@ -27,7 +28,7 @@ class FlushBatch {
   private:
     void flushFiles();
     void flushFolders();
-    void noteFailure(const QString& path, int errnum);
+    void noteFailure(const QString& path, const QString& reason);
 
     std::mutex mutex_;
     std::vector<QString> files_;

@@ -3,7 +3,8 @@
 #include <QString>
 #include <cstddef>
 
-// The 32-byte key that protects the remembered password. Wiped when it goes out of scope.
+// The 32-byte key that protects the remembered password on posix (Windows keeps its own).
+// Wiped when it goes out of scope.
 struct SecretKey {
     static constexpr std::size_t size = 32;
     unsigned char bytes[size] = {};

@@ -1,27 +1,9 @@
-#include <sys/stat.h>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+// The remembered password at rest, on every platform: a round trip, and lines that hold no
+// password. The key file (posix) and the data protection service (Windows) have their own.
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/Failure.h"
 #include "settings/PasswordProtector.h"
-
-namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-}  // namespace
 
 class TestPasswordProtector : public QObject {
     Q_OBJECT
@@ -29,13 +11,9 @@ class TestPasswordProtector : public QObject {
     void init();
     void roundTrip_data();
     void roundTrip();
-    void keyFileMadeOnFirstNeed();
-    void unprotectNeverMakesKey();
     void unusableLines_data();
     void unusableLines();
     void tamperedLine();
-    void unusableKeyFile_data();
-    void unusableKeyFile();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -78,44 +56,13 @@ void TestPasswordProtector::roundTrip() {
     QVERIFY(protector.protect(password) != line);
 }
 
-void TestPasswordProtector::keyFileMadeOnFirstNeed() {
-    QVERIFY(!QFileInfo::exists(keyPath_));
-    PasswordProtector protector(keyPath_);
-    protector.protect(QStringLiteral("x"));
-    struct stat st {};
-    QCOMPARE(::stat(QFile::encodeName(keyPath_).constData(), &st), 0);
-    QVERIFY(S_ISREG(st.st_mode));
-    QCOMPARE(st.st_mode & 0777, mode_t(0600));
-    QCOMPARE(st.st_size, off_t(32));
-    const QByteArray key = readFile(keyPath_);
-    protector.protect(QStringLiteral("y"));
-    QCOMPARE(readFile(keyPath_), key);
-    // No temporary file is left beside the key.
-    QCOMPARE(
-        QFileInfo(keyPath_).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList{QStringLiteral("password.key")});
-}
-
-void TestPasswordProtector::unprotectNeverMakesKey() {
-    PasswordProtector other(dir_->filePath(QStringLiteral("other.key")));
-    const QString line = other.protect(QStringLiteral("segredo"));
-    PasswordProtector protector(keyPath_);
-    QCOMPARE(protector.unprotect(line), std::nullopt);
-    QVERIFY(!QFileInfo::exists(keyPath_));
-}
-
 void TestPasswordProtector::unusableLines_data() {
     QTest::addColumn<QString>("line");
-    QTemporaryDir otherDir;
-    PasswordProtector other(otherDir.filePath(QStringLiteral("other.key")));
-    const QString foreign = other.protect(QStringLiteral("segredo"));
     const QString marker = QLatin1String(PasswordProtector::marker);
     QTest::newRow("plain password") << QStringLiteral("segredo");
     QTest::newRow("marker alone") << marker;
     QTest::newRow("not base64") << marker + QStringLiteral("@@@@####");
     QTest::newRow("too short") << marker + QString::fromLatin1(QByteArray(20, 'a').toBase64());
-    QTest::newRow("another key") << foreign;
-    QTest::newRow("trailing blank") << foreign + QLatin1Char(' ');
 }
 
 void TestPasswordProtector::unusableLines() {
@@ -135,38 +82,6 @@ void TestPasswordProtector::tamperedLine() {
         tampered[i] = tampered[i] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
         QCOMPARE(protector.unprotect(tampered), std::nullopt);
     }
-}
-
-void TestPasswordProtector::unusableKeyFile_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("too short") << QByteArray(31, 'k') << false;
-    QTest::newRow("too long") << QByteArray(33, 'k') << false;
-    QTest::newRow("a folder") << QByteArray() << true;
-}
-
-void TestPasswordProtector::unusableKeyFile() {
-    QFETCH(QByteArray, content);
-    QFETCH(bool, folder);
-    QVERIFY(QDir().mkpath(QFileInfo(keyPath_).absolutePath()));
-    if (folder) {
-        QVERIFY(QDir().mkpath(keyPath_));
-    } else {
-        writeFile(keyPath_, content);
-    }
-    PasswordProtector protector(keyPath_);
-    QVERIFY_THROWS_EXCEPTION(Failure, protector.protect(QStringLiteral("segredo")));
-    // The unusable key is never replaced: it may belong to passwords stored elsewhere.
-    if (!folder) {
-        QCOMPARE(readFile(keyPath_), content);
-    }
-    QVERIFY(QFileInfo(keyPath_).isDir() == folder);
-
-    // A line made under a good key is not readable with the broken one.
-    QTemporaryDir goodDir;
-    PasswordProtector good(goodDir.filePath(QStringLiteral("k")));
-    QCOMPARE(protector.unprotect(good.protect(QStringLiteral("segredo"))), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestPasswordProtector)

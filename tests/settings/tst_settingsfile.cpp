@@ -39,7 +39,6 @@ QByteArray tenEmptyLines() {
 class TestSettingsFile : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase();
     void init();
     void startAndEnd_data();
     void startAndEnd();
@@ -52,15 +51,10 @@ class TestSettingsFile : public QObject {
   private:
     LoginFields start(SettingsFile& file, bool expectFailure);
 
-    QTemporaryDir foreignKeyDir_;
     std::unique_ptr<QTemporaryDir> dir_;
     QString path_;
     QString keyPath_;
 };
-
-void TestSettingsFile::initTestCase() {
-    QVERIFY(foreignKeyDir_.isValid());
-}
 
 void TestSettingsFile::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -93,9 +87,9 @@ void TestSettingsFile::startAndEnd_data() {
     QTest::addColumn<QByteArray>("expected");  // null: the file is left as it was
     QTest::addColumn<QString>("protectedPassword");
 
-    const QByteArray foreign = PasswordProtector(foreignKeyDir_.filePath(QStringLiteral("k")))
-                                   .protect(QStringLiteral("segredo-alheio"))
-                                   .toLatin1();
+    // In the protected form, but sealed under a key this user doesn't hold: bytes that no key
+    // file here and no data protection of this user opens.
+    const QByteArray foreign = PasswordProtector::marker + QByteArray(72, '\x5a').toBase64();
     const LoginFields unticked{QStringLiteral("ana"), false, QStringLiteral("digitada-7")};
     const QByteArray uptoLogin = "\r\n\r\nana\r\n";
 

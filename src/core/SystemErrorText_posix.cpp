@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+QString lastSystemErrorText() {
+    return systemErrorText(errno);
+}
+
 QString systemErrorText(int errnum) {
     switch (errnum) {
         case EACCES:

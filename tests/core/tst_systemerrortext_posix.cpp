@@ -46,4 +46,4 @@ void TestSystemErrorText::otherErrorsByNumber() {
 }
 
 QTEST_GUILESS_MAIN(TestSystemErrorText)
-#include "tst_systemerrortext.moc"
+#include "tst_systemerrortext_posix.moc"

@@ -148,4 +148,4 @@ void TestDiskNames::readsAndSizesAWindowsName() {
 }
 
 QTEST_GUILESS_MAIN(TestDiskNames)
-#include "tst_disknames.moc"
+#include "tst_disknames_posix.moc"
