@@ -427,6 +427,9 @@ void TestDownload::replacesFileOfOtherCase() {
     QFETCH(QStringList, existing);
     QFETCH(QStringList, listed);
     QFETCH(QString, target);
+    if (!folderCanHold(existing)) {
+        QSKIP("names differing in case only are one file here");
+    }
     MirrorFixture f;
     for (const QString& name : existing) {
         f.put(name, "antigo " + name.toUtf8());

@@ -1,9 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "local/DefinitionsFile.h"
@@ -22,17 +22,13 @@ const QString countedText = QStringLiteral("Adventure Velmora e espelho Trevanda
 
 // Why `entries` can't be made on this system; empty when they can.
 QString unmakeable(const QStringList& entries) {
-    QSet<QString> folded;
-    for (const QString& entry : entries) {
-        if (entry.contains(QStringLiteral(" -> ")) && !makesSymbolicLinks()) {
-            return QStringLiteral("no symbolic links here");
-        }
-        const bool twin = folded.contains(entry.toLower());
-        folded.insert(entry.toLower());
-        if ((twin || entry.contains(QLatin1Char('\\'))) && !namesAsLinuxHasThem()) {
-            return QStringLiteral(
-                "names differing in case only, or holding \"\\\", are not two here");
-        }
+    if (!makesSymbolicLinks() &&
+        std::any_of(entries.begin(), entries.end(),
+                    [](const QString& entry) { return entry.contains(QStringLiteral(" -> ")); })) {
+        return QStringLiteral("no symbolic links here");
+    }
+    if (!folderCanHold(entries)) {
+        return QStringLiteral("names differing in case only, or holding \"\\\", are one here");
     }
     return {};
 }
@@ -186,8 +182,11 @@ void TestLocalAdventure::definitionsPathFollowsTheFile() {
         QSKIP(qPrintable(why));
     }
     make(root_->path(), entries);
-    QCOMPARE(definitionsPath(appDir_ + QStringLiteral("C/"), QStringLiteral("C")),
-             appDir_ + QStringLiteral("C/") + expected);
+    // The file's own name; where letter case doesn't tell names apart, any name of it.
+    const QString found = definitionsPath(appDir_ + QStringLiteral("C/"), QStringLiteral("C"));
+    const QString wanted = appDir_ + QStringLiteral("C/") + expected;
+    QCOMPARE(namesAsLinuxHasThem() ? found : found.toLower(),
+             namesAsLinuxHasThem() ? wanted : wanted.toLower());
 }
 
 void TestLocalAdventure::verifyCounts(const Counts& counts) {
@@ -324,6 +323,9 @@ void TestLocalAdventure::listFilesTakesOneOfCaseTwins_data() {
 void TestLocalAdventure::listFilesTakesOneOfCaseTwins() {
     QFETCH(QStringList, files);
     QFETCH(QStringList, listed);
+    if (const QString why = unmakeable(files); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     make(appDir_ + QStringLiteral("d"), files);
     QStringList names = ListFiles(appDir_ + QStringLiteral("d/*.scp"));
     names.sort();

@@ -4,6 +4,7 @@
 
 #include "core/Failure.h"
 #include "support/MirrorFixture.h"
+#include "support/PlatformTraits.h"
 #include "support/RequestBytes.h"
 
 using Reply = ScriptedServer::Reply;
@@ -211,7 +212,7 @@ void TestUpload::namesOutsideWin1252NotSent() {
     QCOMPARE(transfer.outcome, Outcome::Done);
     QCOMPARE(f.server.requests().size(), 2);
     QCOMPARE(requestTarget(f.server.requests().at(0).bytes), kRoot + "velPtDef.php" + kKeys);
-    QVERIFY(f.server.requests().at(1).bytes.contains("filename=\"a\xE7\xE3o.png\""));
+    QVERIFY(f.server.requests().at(1).bytes.contains("/a\xE7\xE3o.png\"\r\n"));
     QStringList refused;
     for (const FileEvent& file : transfer.files) {
         if (!file.accepted) {
@@ -365,6 +366,9 @@ void TestUpload::caseTwinsSentOnce() {
     QFETCH(QStringList, files);
     QFETCH(QByteArray, key);
     QFETCH(QString, sent);
+    if (!folderCanHold(files)) {
+        QSKIP("names differing in case only are one file here");
+    }
     MirrorFixture f;
     for (const QString& file : files) {
         f.put(file, file.toLatin1());

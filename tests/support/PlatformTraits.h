@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // What the system lets a test do to make a file operation fail, where the two differ.
 
 // A folder without write permission keeps this process from making files in it: not for the
@@ -18,3 +20,6 @@ bool makesSymbolicLinks();
 
 // Two names that differ only in letter case are two files; a "\" may be part of a name.
 bool namesAsLinuxHasThem();
+
+// Whether one folder here can hold all of `names` as separate files.
+bool folderCanHold(const QStringList& names);
