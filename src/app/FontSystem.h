@@ -8,6 +8,7 @@
 // The configuration library is thread-safe, but two threads that find it unloaded both load
 // it (one copy is dropped). So the thread that first measures or draws text calls
 // awaitFontSystem() first; without it the result is the same, only the work is done twice.
+// Windows has no such configuration: there both do nothing.
 class FontSystemStart {
   public:
     FontSystemStart();

@@ -40,7 +40,26 @@ bool isUnder(const QString& path, const QString& folder) {
     return path == clean || path.startsWith(clean + QLatin1Char('/'));
 }
 
-// The install folder or anything under /usr, by its name or where its links lead.
+// The build's install folder, and the program's own folder when an installer marked it.
+QStringList installFolders(const VelmoraSources& sources) {
+    QStringList folders;
+    if (!sources.installedDir.isEmpty()) {
+        folders << QDir::cleanPath(sources.installedDir);
+    }
+    const QString programDir = appDirOf(sources.programPath);
+    if (!sources.installMark.isEmpty() && !programDir.isEmpty() &&
+        QFileInfo::exists(programDir + sources.installMark)) {
+        const QString clean = QDir::cleanPath(QFileInfo(programDir).absoluteFilePath());
+        folders << clean;
+        const QString canonical = QFileInfo(clean).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            folders << canonical;
+        }
+    }
+    return folders;
+}
+
+// An install folder or anything under /usr, by its name or where its links lead.
 bool isSystemFolder(const QString& folder, const VelmoraSources& sources) {
     const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList paths{clean};
@@ -48,9 +67,9 @@ bool isSystemFolder(const QString& folder, const VelmoraSources& sources) {
     if (!canonical.isEmpty()) {
         paths << canonical;
     }
+    const QStringList installed = installFolders(sources);
     return std::any_of(paths.begin(), paths.end(), [&](const QString& path) {
-        return isUnder(path, QStringLiteral("/usr")) ||
-               (!sources.installedDir.isEmpty() && path == QDir::cleanPath(sources.installedDir));
+        return isUnder(path, QStringLiteral("/usr")) || installed.contains(path);
     });
 }
 
@@ -86,13 +105,12 @@ std::optional<QString> usableFolder(const QString& folder, const VelmoraSources&
     return path;
 }
 
-QString copyPathIn(const QString& folder) {
-    const QString name = QStringLiteral("integrador.bin");
+QString copyPathIn(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-VelmoraChoice chosenFolder(const QString& folder) {
-    VelmoraChoice choice = chosen(copyPathIn(folder));
+VelmoraChoice chosenFolder(const QString& folder, const VelmoraSources& sources) {
+    VelmoraChoice choice = chosen(copyPathIn(folder, sources.copyName));
     choice.workingFolder = folder;
     return choice;
 }
@@ -101,7 +119,7 @@ VelmoraChoice fromFolder(const QString& source, const QString& folder,
                          const VelmoraSources& sources) {
     QString why;
     const std::optional<QString> path = usableFolder(folder, sources, why);
-    return path ? chosenFolder(*path) : refused(source, why);
+    return path ? chosenFolder(*path, sources) : refused(source, why);
 }
 
 struct OptionValue {
@@ -194,7 +212,7 @@ VelmoraChoice chooseVelmoraFolder(const VelmoraSources& sources) {
     if (const std::optional<QString> remembered = readRemembered(sources.rememberedFile)) {
         QString why;
         if (const std::optional<QString> path = usableFolder(*remembered, sources, why)) {
-            return chosenFolder(*path);
+            return chosenFolder(*path, sources);
         }
     }
     const std::optional<QString> answer = sources.askFolder();
@@ -209,7 +227,7 @@ VelmoraChoice chooseVelmoraFolder(const VelmoraSources& sources) {
     if (!path) {
         return refused(kDialog, why);
     }
-    VelmoraChoice choice = chosenFolder(*path);
+    VelmoraChoice choice = chosenFolder(*path, sources);
     choice.warning = remember(sources.rememberedFile, *path);
     return choice;
 }

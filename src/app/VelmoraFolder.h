@@ -17,6 +17,13 @@ struct VelmoraSources {
     // The folder the build installs programs into. Neither it nor any folder under /usr is
     // ever the Velmora folder, even for a user who may write there (root may write /usr/bin).
     QString installedDir;
+    // The file an installer leaves beside the program it installed (on Windows, where the
+    // user may write in the install folder, or seems to): a program folder that holds it is
+    // an install folder too. Empty: none is looked for.
+    QString installMark;
+    // The program file's name in a Velmora folder, as a copy placed there has it: it names
+    // the settings file there.
+    QString copyName = QStringLiteral("integrador.bin");
     std::optional<QString> variable;                    // VELMORA_DIR, when set
     QString rememberedFile;                             // keeps the last answer; empty: none
     std::function<bool(const QString&)> writable;       // may this user write in the folder?
@@ -27,7 +34,8 @@ struct VelmoraChoice {
     enum class Outcome { Chosen, Cancelled, Refused };
     Outcome outcome = Outcome::Refused;
     // The program file as the window takes it: the real one, or one named as a copy would be
-    // ("integrador.bin") in the chosen Velmora folder, so AppDir and AppName follow one rule.
+    // (VelmoraSources::copyName) in the chosen Velmora folder, so AppDir and AppName follow
+    // one rule.
     QString programPath;
     // The folder list starts at the working folder: a Velmora folder that is not the
     // program's own becomes it at start. Empty: keep the folder the program was started in.

@@ -15,6 +15,7 @@
 #include "app/AppPaths.h"
 #include "app/ErrorBox.h"
 #include "app/FontSystem.h"
+#include "app/ProgramFile.h"
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
 #include "net/ServiceAddress.h"
@@ -143,6 +144,8 @@ VelmoraChoice chooseFolder(const QStringList& arguments) {
     sources.arguments = arguments;
     sources.programPath = QCoreApplication::applicationFilePath();
     sources.installedDir = QStringLiteral(INTEGRADOR_INSTALL_BINDIR);
+    sources.installMark = installMarkName();
+    sources.copyName = programFileName();
     sources.variable = environment("VELMORA_DIR");
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!config.isEmpty()) {
@@ -164,10 +167,7 @@ VelmoraChoice chooseFolder(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
+    const QStringList arguments = programArguments(argc, argv);
     if (const std::optional<int> exitCode = handleCommandLine(arguments)) {
         return *exitCode;
     }

@@ -1,11 +1,9 @@
 #include "cli/Credentials.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "cli/ExitCode.h"
 #include "cli/OutputMask.h"
 #include "cli/PasswordPrompt.h"
+#include "cli/SecretVariable.h"
 #include "core/Failure.h"
 #include "settings/PasswordProtector.h"
 #include "settings/SettingsFile.h"
@@ -15,17 +13,12 @@ namespace {
 const char* const kLoginVariable = "TREVANDA_LOGIN";
 const char* const kPasswordVariable = "TREVANDA_PASSWORD";
 
-// Read once, then gone from the environment, so no program started later (the browser of
-// open-page) inherits it. Unsetting drops only the pointer: the bytes stay where the process
-// started with them, which /proc/PID/environ shows for the whole run, so they are wiped.
 QString takePasswordVariable() {
-    char* const value = std::getenv(kPasswordVariable);
-    if (value == nullptr) {
+    const std::optional<QString> value = takeSecretVariable(kPasswordVariable);
+    if (!value) {
         return {};
     }
-    QString password = QString::fromLocal8Bit(value);
-    explicit_bzero(value, std::strlen(value));
-    qunsetenv(kPasswordVariable);
+    QString password = *value;
     maskInOutput(password);
     return password;
 }

@@ -1,6 +1,5 @@
 #include "cli/FolderWatch.h"
 
-
 #include <QFileInfo>
 #include <QSet>
 
@@ -88,8 +87,8 @@ void FolderWatch::follow(const QHash<QString, Stamp>& files) {
     if (!stale.isEmpty()) {
         watcher_.removePaths(QStringList(stale.begin(), stale.end()));
     }
-    // A file inotify can't follow (its watches all taken, a name not in UTF-8) is seen through
-    // the folder's own events only, and not asked for again while it is there.
+    // A file the watcher can't follow (inotify's watches all taken, a name not in UTF-8) is
+    // seen through the folder's own events only, and not asked for again while it is there.
     unfollowable_.removeIf(
         [&](const QString& path) { return !files.contains(path.mid(folder_.size())); });
     if (!wanted.isEmpty()) {

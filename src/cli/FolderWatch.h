@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <functional>
 
-// Follows the files of a folder as they are saved, through inotify (QFileSystemWatcher) on
-// the folder and on each followed file. A file that is new, edited or renamed in is handed
+// Follows the files of a folder as they are saved, through the system's change notices
+// (QFileSystemWatcher: inotify, on Windows the folder's change notifications) on the folder
+// and on each followed file. A file that is new, edited or renamed in is handed
 // on once its size and modification time have held still for the settle time, so a file
 // still being written is never taken and a burst of saves counts once; a file that left the
 // folder is reported. What was in the folder when the watch began counts as handed on. Which

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <memory>
+
+class QEventLoop;
 class Session;
 
-// Ctrl-C (SIGINT) and SIGTERM while a command transfers: instead of ending the program they
-// ask the session to stop (Session::requestStop) and make wakeFd() readable, for a command
-// that waits in an event loop. The handler does only that, a lock-free atomic store and a
-// write(2), both safe in a signal handler. A second one of the same signal ends the program
-// at once, as without this. The handlers the program had come back when it ends; one at a
-// time.
+// Ctrl-C and a request to end while a command transfers (SIGINT and SIGTERM; on Windows
+// Ctrl-C, Ctrl-Break and the console window's close): instead of ending the program they ask
+// the session to stop (Session::requestStop) and wake a command that waits in an event loop.
+// A second Ctrl-C ends the program at once, as without this. The handling the program had
+// comes back when this ends; one at a time.
 class Interrupts {
   public:
     explicit Interrupts(Session& session);
@@ -17,9 +19,11 @@ class Interrupts {
 
     // Whether one arrived.
     bool arrived() const;
-    // Readable once one arrived; -1 when no pipe could be made (arrived() still tells).
-    int wakeFd() const { return wake_[0]; }
+    // Makes `loop` quit when one arrives, while both live; false when no way to wake it could
+    // be made (arrived() still tells).
+    bool quits(QEventLoop& loop);
 
   private:
-    int wake_[2] = {-1, -1};
+    struct Wake;
+    std::unique_ptr<Wake> wake_;
 };

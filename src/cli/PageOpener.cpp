@@ -1,6 +1,5 @@
 #include "cli/PageOpener.h"
 
-#include <QProcess>
 #include <string_view>
 
 #include "cli/Console.h"
@@ -56,5 +55,5 @@ QString openerAddress(const QString& address) {
 void openInBrowser(const QString& address) {
     const QString opened = openerAddress(address);
     printOut(shown(opened, kMaxOpenedAddress));
-    QProcess::startDetached(QStringLiteral("xdg-open"), {opened});
+    openWithDesktop(opened);
 }

@@ -13,5 +13,9 @@ constexpr qsizetype kMaxOpenedAddress = 2048;
 // kMaxOpenedAddress characters.
 QString openerAddress(const QString& address);
 
-// Prints the page's address and opens it with xdg-open(1).
+// Prints the page's address and opens it in the browser.
 void openInBrowser(const QString& address);
+
+// Hands an address openerAddress() made to the desktop: xdg-open(1); on Windows the shell's
+// "open" verb.
+void openWithDesktop(const QString& address);

@@ -1,12 +1,8 @@
 #include "cli/TransferReport.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
-#include <cwchar>
 
 #include "cli/Console.h"
 #include "core/TextLines.h"
@@ -34,20 +30,14 @@ QString durationText(qint64 seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The terminal's width in columns, asked anew each time so a resized window is followed.
-int terminalColumns() {
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return kDefaultColumns;
+// The progress line's terminal, asked anew each time so a resized window is followed.
+int progressColumns() {
+    const int columns = terminalColumns(stderr);
+    return columns > 0 ? columns : kDefaultColumns;
 }
 
-// The columns a character takes on the terminal: two when wide, none when combining; one
-// when the locale can't say.
 int columnsOf(uint code) {
-    const int columns = wcwidth(wchar_t(code));
-    return columns < 0 ? 1 : columns;
+    return columnsOfCharacter(char32_t(code));
 }
 
 int columnsOf(const QString& text) {
@@ -228,7 +218,7 @@ void TransferReport::draw() {
     qsizetype nameAt = -1;
     const QStringList parts = progressParts(nameAt);
     // One column is left free: a line that fills the last one makes some terminals wrap.
-    writeRaw(stderr, QStringLiteral("\r\033[K") + fitted(parts, nameAt, terminalColumns() - 1));
+    writeRaw(stderr, QStringLiteral("\r\033[K") + fitted(parts, nameAt, progressColumns() - 1));
     lineShown_ = true;
 }
 

@@ -1,7 +1,6 @@
 #include "cli/WatchLoop.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <algorithm>
 
 #include "cli/CliFrontEnd.h"
@@ -25,12 +24,10 @@ WatchLoop::WatchLoop(Session& session, CliFrontEnd& frontEnd, Interrupts& interr
 }
 
 void WatchLoop::run() {
-    if (interrupts_.wakeFd() < 0) {
+    QEventLoop loop;
+    if (!interrupts_.quits(loop)) {
         throw Failure(QStringLiteral("Não foi possível esperar por Ctrl-C."));
     }
-    QEventLoop loop;
-    QSocketNotifier interrupted(interrupts_.wakeFd(), QSocketNotifier::Read);
-    QObject::connect(&interrupted, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     QObject::connect(&nextPush_, &QTimer::timeout, &loop, [this, &loop] { push(loop); });
     frontEnd_.onFileFinished = [this](const FileEvent& file) {
         ++answered_;

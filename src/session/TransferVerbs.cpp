@@ -18,6 +18,7 @@
 #include "session/SendText.h"
 #include "session/Session.h"
 #include "transfer/ServerCounts.h"
+#include "transfer/WireNames.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ ItemKind kindOf(const UploadStage& stage) {
             break;
     }
     return ItemKind::Media;
+}
+
+// A name Windows-1252 can't hold would reach the service with "?" for each such character,
+// and two such names would become one file there: such a file is never sent. The definitions
+// file goes without its name.
+bool sendableName(const UploadStage& stage, const QString& file) {
+    return stage.kind == StageKind::Definitions || holdsInWin1252(file);
 }
 
 }  // namespace
@@ -153,9 +161,19 @@ Transfer Session::upload(const FileChoice& wanted) {
         }
         if (wanted) {
             files.removeIf([&](const QString& file) { return !wanted(file); });
-            if (files.isEmpty()) {
-                continue;
+        }
+        files.removeIf([&](const QString& file) {
+            if (sendableName(stage, file)) {
+                return false;
             }
+            const FileEvent refused{file, kindOf(stage), 0, false, kUnsendableName};
+            result.files << refused;
+            events_.fileFinished(refused);
+            events_.stepGauge();
+            return true;
+        });
+        if (files.isEmpty() && wanted) {
+            continue;
         }
         showStatusNow(QString::fromUtf8(stage.status));
         events_.stageStarted(QString::fromUtf8(stage.status));
@@ -185,7 +203,7 @@ QList<PlannedFile> Session::uploadPlan(const FileChoice& wanted) const {
     QList<PlannedFile> plan;
     for (const UploadStage& stage : uploadStages()) {
         for (const QString& file : stageFiles(stage, state_.AdvDir, state_.AdvName)) {
-            if (!wanted || wanted(file)) {
+            if ((!wanted || wanted(file)) && sendableName(stage, file)) {
                 plan << PlannedFile{kindOf(stage), file,
                                     std::max<qint64>(diskFileSize(state_.AdvDir + file), 0), false};
             }

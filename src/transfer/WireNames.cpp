@@ -21,9 +21,12 @@ QStringList wireNameProblems(const QString& name) {
             problems << QString::fromUtf8(fault.reason);
         }
     }
-    if (fromWin1252(toWin1252(name)) != name) {
-        problems << QStringLiteral(
-            "tem caracteres fora do Windows-1252: chegam trocados por \"?\"");
+    if (!holdsInWin1252(name)) {
+        problems << QStringLiteral("tem caracteres fora do Windows-1252: não é enviado");
     }
     return problems;
+}
+
+bool holdsInWin1252(const QString& name) {
+    return fromWin1252(toWin1252(name)) == name;
 }

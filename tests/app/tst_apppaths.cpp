@@ -105,6 +105,8 @@ void TestAppPaths::earlierSettingsAdopted_data() {
         << "integrador" << QByteArray(2 * 1024 * 1024, 'x') << none << none << true;
     // Both rules name integrador.bin's file integrador.ini: an integr.ini is not its own.
     QTest::newRow("same name by both rules") << "integrador.bin" << old << none << none << false;
+    QTest::newRow("Windows's program: same name by both rules")
+        << "Integrador.exe" << old << none << none << false;
 }
 
 void TestAppPaths::earlierSettingsAdopted() {

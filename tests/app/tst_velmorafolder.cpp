@@ -20,6 +20,8 @@ class TestVelmoraFolder : public QObject {
     void rememberedPipeIsNotWaitedOn();
     void systemFolderIsNeverTheVelmoraFolder_data();
     void systemFolderIsNeverTheVelmoraFolder();
+    void markedInstallFolder_data();
+    void markedInstallFolder();
 };
 
 namespace {
@@ -385,6 +387,118 @@ void TestVelmoraFolder::systemFolderIsNeverTheVelmoraFolder() {
     } else {
         QVERIFY2(choice.error.contains(error), qPrintable(choice.error));
     }
+}
+
+// Windows's installer leaves a mark beside the program it installed: that folder is then an
+// install folder however writable it seems, and the program's copy in the Velmora folder takes
+// the program's own name. Every folder is writable here; @PROG holds the mark when `marked`.
+void TestVelmoraFolder::markedInstallFolder_data() {
+    QTest::addColumn<QString>("mark");  // the name looked for; empty: none
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable");  // "-": not set
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("answer");  // "-": cancelled
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("program");  // the program path the window gets
+    QTest::addColumn<bool>("asked");
+
+    const int chosen = int(Outcome::Chosen);
+    const int refused = int(Outcome::Refused);
+    const int cancelled = int(Outcome::Cancelled);
+    const QString mark = QStringLiteral("installed.mark");
+    const QStringList none;
+    const QString unset = QStringLiteral("-");
+    const QString own = QStringLiteral("@PROG/Integrador.exe");
+    const QString inV = QStringLiteral("@V/Integrador.exe");
+
+    QTest::newRow("copy in a Velmora folder: its own folder")
+        << mark << false << none << "@V"
+        << "" << unset << chosen << own << false;
+    QTest::newRow("installed: VELMORA_DIR") << mark << true << none << "@V"
+                                            << "" << unset << chosen << inV << false;
+    QTest::newRow("installed: the remembered folder")
+        << mark << true << none << unset << "@V" << unset << chosen << inV << false;
+    QTest::newRow("installed: asked") << mark << true << none << unset << ""
+                                      << "@V" << chosen << inV << true;
+    QTest::newRow("installed, dialog cancelled")
+        << mark << true << none << unset << "" << unset << cancelled << "" << true;
+    QTest::newRow("installed: --velmora the install folder")
+        << mark << true << QStringList{"--velmora", "@PROG"} << unset << "" << unset << refused
+        << "" << false;
+    QTest::newRow("installed: the install folder remembered, asked again")
+        << mark << true << none << unset << "@PROG"
+        << "@V" << chosen << inV << true;
+    QTest::newRow("installed: the install folder answered") << mark << true << none << unset << ""
+                                                            << "@PROG/" << refused << "" << true;
+    QTest::newRow("installed: VELMORA_DIR the install folder")
+        << mark << true << none << "@PROG"
+        << "" << unset << refused << "" << false;
+    QTest::newRow("no mark looked for: a file of that name changes nothing")
+        << "" << true << none << "@V"
+        << "" << unset << chosen << own << false;
+}
+
+void TestVelmoraFolder::markedInstallFolder() {
+    QFETCH(QString, mark);
+    QFETCH(bool, marked);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(QString, remembered);
+    QFETCH(QString, answer);
+    QFETCH(int, outcome);
+    QFETCH(QString, program);
+    QFETCH(bool, asked);
+
+    Place place;
+    QVERIFY(place.root.isValid());
+    const QString markFile = place.expand(QStringLiteral("@PROG/installed.mark"));
+    if (marked) {
+        QFile file(markFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    VelmoraSources sources;
+    sources.programPath = place.expand(QStringLiteral("@PROG/Integrador.exe"));
+    sources.arguments = QStringList{sources.programPath};
+    for (const QString& argument : arguments) {
+        sources.arguments << place.expand(argument);
+    }
+    sources.installMark = mark;
+    sources.copyName = QStringLiteral("Integrador.exe");
+    if (variable != QLatin1String("-")) {
+        sources.variable = place.expand(variable);
+    }
+    if (!remembered.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(place.rememberedFile).absolutePath()));
+        QFile file(place.rememberedFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(place.expand(remembered).toUtf8() + '\n');
+    }
+    sources.rememberedFile = place.rememberedFile;
+    sources.writable = [](const QString&) { return true; };
+    int questions = 0;
+    sources.askFolder = [&]() -> std::optional<QString> {
+        ++questions;
+        if (answer == QLatin1String("-")) {
+            return std::nullopt;
+        }
+        return place.expand(answer);
+    };
+
+    const VelmoraChoice choice = chooseVelmoraFolder(sources);
+
+    QCOMPARE(int(choice.outcome), outcome);
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(choice.programPath, place.expand(program));
+    if (outcome == int(Outcome::Refused)) {
+        QVERIFY2(choice.error.contains(QStringLiteral("é uma pasta de programas do sistema")),
+                 qPrintable(choice.error));
+    }
+    // Nothing but the installer's mark is ever in the install folder.
+    const QStringList inProgram =
+        QDir(place.expand(QStringLiteral("@PROG")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(inProgram, marked ? QStringList{QStringLiteral("installed.mark")} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestVelmoraFolder)

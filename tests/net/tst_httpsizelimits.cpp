@@ -1,12 +1,12 @@
 // Size limits against peers that send without end: a text reply, a media body, a head or a
 // trailer over its bound is an ordinary failure, reached before more than the bound is held.
-#include <QFile>
 #include <QtTest>
 #include <exception>
 
 #include "core/Failure.h"
 #include "net/ByteSink.h"
 #include "net/HttpClient.h"
+#include "support/PeakMemory.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;
@@ -25,20 +25,6 @@ const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r
 
 QByteArray chunk(const QByteArray& data) {
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
-}
-
-// The process's peak resident size (VmHWM), in bytes; -1 when unknown.
-qint64 peakResident() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-    return -1;
 }
 
 class CountingSink : public ByteSink {
@@ -118,7 +104,8 @@ void TestHttpSizeLimits::textReply() {
     server.enqueue(reply);
     HttpClient http;
     http.setLimits(cappedLimits());
-    const qint64 before = peakResident();
+    const qint64 before = peakResidentBytes();
+    QVERIFY(before > 0);
     try {
         const QByteArray body = http.get(server.root() + "velmora/zanpo/velList.php?Senha=s");
         QVERIFY2(failure.isEmpty(), "the reply was taken");
@@ -128,7 +115,7 @@ void TestHttpSizeLimits::textReply() {
     } catch (const std::exception& other) {
         QFAIL(other.what());
     }
-    QVERIFY(peakResident() - before < kPeakRiseLimit);
+    QVERIFY(peakResidentBytes() - before < kPeakRiseLimit);
 }
 
 void TestHttpSizeLimits::mediaBody_data() {
@@ -148,7 +135,8 @@ void TestHttpSizeLimits::mediaBody() {
     server.enqueue(reply);
     HttpClient http;
     CountingSink sink;
-    const qint64 before = peakResident();
+    const qint64 before = peakResidentBytes();
+    QVERIFY(before > 0);
     try {
         http.getInto(server.root() + "velmora/zanpo/abc-som.wav", sink, kCap);
         QVERIFY2(failure.isEmpty(), "the body was taken");
@@ -159,7 +147,7 @@ void TestHttpSizeLimits::mediaBody() {
     } catch (const std::exception& other) {
         QFAIL(other.what());
     }
-    QVERIFY(peakResident() - before < kPeakRiseLimit);
+    QVERIFY(peakResidentBytes() - before < kPeakRiseLimit);
 }
 
 void TestHttpSizeLimits::postReplyIsCapped() {

@@ -1,15 +1,16 @@
 // The download against a scripted service.
-#include <sys/file.h>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 #include <algorithm>
+#include <optional>
 
 #include "common/Win1252.h"
 #include "core/Failure.h"
 #include "support/AdventureFolders.h"
+#include "support/HeldFile.h"
 #include "support/MirrorFixture.h"
+#include "support/PlatformTraits.h"
 #include "support/RequestBytes.h"
 
 using Reply = ScriptedServer::Reply;
@@ -487,18 +488,20 @@ void TestDownload::stalePartialsRemoved() {
     MirrorFixture f;
     f.put("alvo.bin", "alvo");
     const QString path = f.advDir() + name;
-    int held = -1;
+    std::optional<HeldFile> held;
     switch (entry) {
         case Entry::File:
             f.put(name, QByteArray(4096, 'x'));
             break;
         case Entry::Locked:
             f.put(name, QByteArray(4096, 'x'));
-            held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            QVERIFY(held >= 0);
-            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            held.emplace(path);
+            QVERIFY(held->held());
             break;
         case Entry::Link:
+            if (!makesSymbolicLinks()) {
+                QSKIP("no symbolic links here");
+            }
             QVERIFY(QFile::link(QStringLiteral("alvo.bin"), path));
             break;
         case Entry::Folder:
@@ -508,9 +511,7 @@ void TestDownload::stalePartialsRemoved() {
     enqueueNoTexts(f.server);
     f.server.enqueue(Reply::ok("Ok"));
     f.session.download();
-    if (held >= 0) {
-        ::close(held);
-    }
+    held.reset();
     QCOMPARE(f.form.status, QStringLiteral("Download completo."));
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     QCOMPARE(f.read("alvo.bin"), QByteArray("alvo"));

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "local/DefinitionsFile.h"
 #include "local/ListFiles.h"
 #include "session/Session.h"
+#include "support/PlatformTraits.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/ScopedProcessSettings.h"
 
@@ -17,6 +19,23 @@ const QString validText = QStringLiteral("Esta pasta contém um adventure válid
 const QString invalidText = QStringLiteral("Esta pasta NÃO É um adventure válido!");
 const QString noChoiceText = QStringLiteral("Não selecionou um adventure na pasta Velmora!!!");
 const QString countedText = QStringLiteral("Adventure Velmora e espelho Trevanda!");
+
+// Why `entries` can't be made on this system; empty when they can.
+QString unmakeable(const QStringList& entries) {
+    QSet<QString> folded;
+    for (const QString& entry : entries) {
+        if (entry.contains(QStringLiteral(" -> ")) && !makesSymbolicLinks()) {
+            return QStringLiteral("no symbolic links here");
+        }
+        const bool twin = folded.contains(entry.toLower());
+        folded.insert(entry.toLower());
+        if ((twin || entry.contains(QLatin1Char('\\'))) && !namesAsLinuxHasThem()) {
+            return QStringLiteral(
+                "names differing in case only, or holding \"\\\", are not two here");
+        }
+    }
+    return {};
+}
 
 // Entries under `root`: "a/b.txt" a file, "a/b/" a folder, "a/l.scp -> b.txt" a symbolic link.
 void make(const QString& root, const QStringList& entries) {
@@ -128,6 +147,9 @@ void TestLocalAdventure::choose() {
     QFETCH(QStringList, entries);
     QFETCH(QString, item);
     QFETCH(bool, valid);
+    if (const QString why = unmakeable(entries); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     make(root_->path(), entries + QStringList{"app/Antes/Antes.ini"});
 
     // Every row starts from a valid choice, so an invalid one must clear it.
@@ -160,6 +182,9 @@ void TestLocalAdventure::definitionsPathFollowsTheFile_data() {
 void TestLocalAdventure::definitionsPathFollowsTheFile() {
     QFETCH(QStringList, entries);
     QFETCH(QString, expected);
+    if (const QString why = unmakeable(entries); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     make(root_->path(), entries);
     QCOMPARE(definitionsPath(appDir_ + QStringLiteral("C/"), QStringLiteral("C")),
              appDir_ + QStringLiteral("C/") + expected);
@@ -217,6 +242,9 @@ void TestLocalAdventure::count() {
     QFETCH(int, img);
     QFETCH(int, som);
     QFETCH(QStringList, lastListing);
+    if (const QString why = unmakeable(files); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     make(appDir_, {QStringLiteral("A/A.ini")});
     make(appDir_ + QStringLiteral("A"), files);
     choose(QStringLiteral("A"));

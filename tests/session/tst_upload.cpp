@@ -34,6 +34,7 @@ class TestUpload : public QObject {
     void fileEventsCarryTheirKind();
     void gaugeRangeFromLocalTotal();
     void missingDefinitionsEndsUpload();
+    void namesOutsideWin1252NotSent();
     void caseTwinsSentOnce_data();
     void caseTwinsSentOnce();
 };
@@ -197,6 +198,35 @@ void TestUpload::definitionsRefusalShownLaterStagesRun() {
 
 // Each file is heard as it starts and ends, with its kind, its size, the service's answer and
 // whether it was accepted; the verb returns the same.
+// Both would reach the service as "??.png" and "??.scp": one would replace the other there.
+void TestUpload::namesOutsideWin1252NotSent() {
+    MirrorFixture f;
+    f.put(QStringLiteral("日本.png"), "PNG");
+    f.put(QStringLiteral("中国.png"), "PNG");
+    f.put(QStringLiteral("ŐR.scp"), "x");
+    f.put(QStringLiteral("ação.png"), "PNG");
+    f.server.enqueue(Reply::ok("Ok"));
+    f.server.enqueue(Reply::ok("Arquivo recebido"));
+    const Transfer transfer = f.session.upload();
+    QCOMPARE(transfer.outcome, Outcome::Done);
+    QCOMPARE(f.server.requests().size(), 2);
+    QCOMPARE(requestTarget(f.server.requests().at(0).bytes), kRoot + "velPtDef.php" + kKeys);
+    QVERIFY(f.server.requests().at(1).bytes.contains("filename=\"a\xE7\xE3o.png\""));
+    QStringList refused;
+    for (const FileEvent& file : transfer.files) {
+        if (!file.accepted) {
+            QCOMPARE(file.reply, QStringLiteral("não enviado: o nome tem caracteres fora do "
+                                                "Windows-1252"));
+            refused << file.file;
+        }
+    }
+    refused.sort();
+    QCOMPARE(refused, (QStringList{QStringLiteral("ŐR.scp"), QStringLiteral("中国.png"),
+                                   QStringLiteral("日本.png")}));
+    // Each moves the gauge as a file sent would: three not sent, the definitions, one picture.
+    QCOMPARE(f.form.gaugeSteps, 5);
+}
+
 void TestUpload::fileEventsCarryTheirKind() {
     MirrorFixture f;
     f.put("a.scp", "12345");

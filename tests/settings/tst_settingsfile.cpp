@@ -1,4 +1,3 @@
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include "core/TextLines.h"
 #include "settings/PasswordProtector.h"
 #include "settings/SettingsFile.h"
+#include "support/PlatformTraits.h"
 #include "support/ScopedProcessSettings.h"
 
 Q_DECLARE_METATYPE(LoginFields)
@@ -264,13 +264,20 @@ void TestSettingsFile::failedWriteKeepsOldFile_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("file size limit reached") << QStringLiteral("size limit");
     QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    QTest::newRow("held open by another program") << QStringLiteral("held open");
 }
 
 void TestSettingsFile::failedWriteKeepsOldFile() {
     QFETCH(QString, how);
     const QString path = path_;
-    if (how == QLatin1String("read-only") && ::geteuid() == 0) {
-        QSKIP("a read-only folder doesn't stop the superuser");
+    if (how == QLatin1String("read-only") && !readOnlyFoldersStopWrites()) {
+        QSKIP("a read-only folder doesn't stop this process here");
+    }
+    if (how == QLatin1String("size limit") && !hasFileSizeLimit()) {
+        QSKIP("no limit on the size of a process's files here");
+    }
+    if (how == QLatin1String("held open") && !openFilesBlockReplace()) {
+        QSKIP("a file held open is replaced all the same here");
     }
     const QByteArray old = "\r\n\r\nlog\r\nsegredo-1\r\n*\r\n";
     writeFile(path, old);
@@ -280,6 +287,10 @@ void TestSettingsFile::failedWriteKeepsOldFile() {
     start(settings, false);
     if (how == QLatin1String("read-only")) {
         QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QFile holder(path);
+    if (how == QLatin1String("held open")) {
+        QVERIFY(holder.open(QIODevice::ReadOnly));
     }
     // A limit on file size stops the superuser too: the new file's write fails with EFBIG.
     // It is lifted before any check, so that the test's own output can be written.
@@ -295,6 +306,7 @@ void TestSettingsFile::failedWriteKeepsOldFile() {
             failure = caught.text();
         }
     }
+    holder.close();
     QVERIFY2(failure.has_value(), "the write did not fail");
     QVERIFY(!failure->contains(QStringLiteral("nova-senha-2")));
     QVERIFY(!failure->contains(QStringLiteral("segredo-1")));

@@ -33,7 +33,9 @@ class CliProcess {
                const std::function<void(qint64 pid)>& whileRunning = {}) const;
 
     // Runs on a pseudo-terminal of its own, `columns` wide; what it wrote to stdout and
-    // stderr comes back together in `out`, as the terminal got it.
+    // stderr comes back together in `out`, as the terminal got it. Only where
+    // hasTerminals().
+    static bool hasTerminals();
     CliRun runOnTerminal(const QStringList& arguments, int columns = 80) const;
 
     // Starts it and leaves it running, for a test that works beside it: the caller reads its
@@ -41,6 +43,8 @@ class CliProcess {
     std::unique_ptr<QProcess> start(const QStringList& arguments) const;
 
   private:
+    static constexpr int kDeadlineMs = 120000;
+
     void prepare(QProcess& process) const;
     CliRun runProgram(const QString& program, const QStringList& arguments,
                       const std::function<void(qint64 pid)>& whileRunning) const;

@@ -6,14 +6,12 @@
 #include "net/ServiceAddress.h"
 
 ScopedProcessSettings::ScopedProcessSettings()
-    : siteRoot_(SiteRoot()), currentFolder_(QDir::currentPath()) {
-    ::getrlimit(RLIMIT_FSIZE, &fileSize_);
-    ::sigaction(SIGXFSZ, nullptr, &fileSizeSignal_);
-}
+    : siteRoot_(SiteRoot()),
+      currentFolder_(QDir::currentPath()),
+      fileSize_(saveFileSizeLimit(), &restoreFileSizeLimit) {}
 
 ScopedProcessSettings::~ScopedProcessSettings() {
-    ::setrlimit(RLIMIT_FSIZE, &fileSize_);
-    ::sigaction(SIGXFSZ, &fileSizeSignal_, nullptr);
+    fileSize_.reset();
     QDir::setCurrent(currentFolder_);
     QLocale::setDefault(locale_);
     setConnectivityCheck({});
@@ -34,12 +32,4 @@ void ScopedProcessSettings::setLocale(const QLocale& locale) {
 
 bool ScopedProcessSettings::setCurrentFolder(const QString& path) {
     return QDir::setCurrent(path);
-}
-
-bool ScopedProcessSettings::setFileSizeLimit(rlim_t bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    rlimit tight = fileSize_;
-    tight.rlim_cur = bytes;
-    return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0 && ::setrlimit(RLIMIT_FSIZE, &tight) == 0;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
-#include <utility>
 
 // The stand-in service started for a test on a free loopback port, with its data in a
-// folder of its own that lasts as long as this object.
+// folder of its own that lasts as long as this object. The stand-in is a Linux program: a
+// Windows test (under Wine) has the test driver's broker run it natively
+// (tools/windows/standin-broker, its address in INTEGRADOR_STANDIN_BROKER).
 class StandIn {
   public:
     // `host` is the loopback address it listens on: "127.0.0.1", or "::1".
@@ -28,7 +27,7 @@ class StandIn {
     // The running server's peak resident memory in KiB (VmHWM), or -1.
     qint64 peakMemoryKiB() const;
     QString siteRoot() const;
-    QString dataDir() const { return data_.path(); }
+    QString dataDir() const;
     const QString& error() const { return error_; }
 
     // Runs the server's admin options on the same data folder, the password (when not null)
@@ -40,9 +39,12 @@ class StandIn {
     bool addAdventure(const QString& prefix, const QString& name, const QString& owner);
 
   private:
+    struct Platform;  // the running server, as each system reaches it
+    // An IPv6 address goes in brackets before a port.
+    static QString withPort(const QString& host, const QString& port);
+
     QString host_;
-    QTemporaryDir data_;
-    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<Platform> platform_;
     quint16 port_ = 0;
     QString error_;
 };

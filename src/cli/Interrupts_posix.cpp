@@ -3,11 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 
 #include "session/Session.h"
+
+// SIGINT and SIGTERM. The handler only stores to lock-free atomics and write(2)s a byte into a
+// pipe, both safe in a signal handler; the pipe's reading end wakes the event loop. Each
+// signal's handler goes after its first one (SA_RESETHAND), so a second one of the same
+// signal ends the program as without this.
 
 namespace {
 
@@ -38,12 +45,17 @@ extern "C" void onInterrupt(int) {
 
 }  // namespace
 
-Interrupts::Interrupts(Session& session) {
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        wake_[0] = wake_[1] = -1;
+struct Interrupts::Wake {
+    int pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+Interrupts::Interrupts(Session& session) : wake_(std::make_unique<Wake>()) {
+    if (::pipe2(wake_->pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_->pipe[0] = wake_->pipe[1] = -1;
     }
     gArrived = 0;
-    gWakeFd.store(wake_[1]);
+    gWakeFd.store(wake_->pipe[1]);
     gSession.store(&session);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -60,7 +72,8 @@ Interrupts::~Interrupts() {
     }
     gSession.store(nullptr);
     gWakeFd.store(-1);
-    for (const int fd : wake_) {
+    wake_->notifier.reset();
+    for (const int fd : wake_->pipe) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -69,4 +82,13 @@ Interrupts::~Interrupts() {
 
 bool Interrupts::arrived() const {
     return gArrived != 0;
+}
+
+bool Interrupts::quits(QEventLoop& loop) {
+    if (wake_->pipe[0] < 0) {
+        return false;
+    }
+    wake_->notifier = std::make_unique<QSocketNotifier>(wake_->pipe[0], QSocketNotifier::Read);
+    QObject::connect(wake_->notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    return true;
 }

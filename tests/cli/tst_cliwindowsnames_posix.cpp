@@ -118,4 +118,4 @@ void TestCliWindowsNames::replacedByADownload() {
 }
 
 QTEST_GUILESS_MAIN(TestCliWindowsNames)
-#include "tst_cliwindowsnames.moc"
+#include "tst_cliwindowsnames_posix.moc"

@@ -187,4 +187,4 @@ void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
 }
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)
-#include "tst_cliinterrupt.moc"
+#include "tst_cliinterrupt_posix.moc"

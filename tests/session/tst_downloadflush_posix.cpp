@@ -155,4 +155,4 @@ void TestDownloadFlush::flushesWhatItWrote() {
 }
 
 QTEST_GUILESS_MAIN(TestDownloadFlush)
-#include "tst_downloadflush.moc"
+#include "tst_downloadflush_posix.moc"

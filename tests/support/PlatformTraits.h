@@ -1,0 +1,20 @@
+#pragma once
+
+// What the system lets a test do to make a file operation fail, where the two differ.
+
+// A folder without write permission keeps this process from making files in it: not for the
+// superuser, and not on Windows, where a folder's read-only flag doesn't stop new files.
+bool readOnlyFoldersStopWrites();
+
+// A write past a per-process file size limit fails (POSIX's RLIMIT_FSIZE; Windows has none).
+bool hasFileSizeLimit();
+
+// A file another program holds open can't be replaced by a rename (Windows, when it was
+// opened without FILE_SHARE_DELETE, as QFile does there).
+bool openFilesBlockReplace();
+
+// QFile::link makes a symbolic link (on Windows it makes a shortcut file instead).
+bool makesSymbolicLinks();
+
+// Two names that differ only in letter case are two files; a "\" may be part of a name.
+bool namesAsLinuxHasThem();

@@ -1,0 +1,23 @@
+#include <unistd.h>
+
+#include "support/PlatformTraits.h"
+
+bool readOnlyFoldersStopWrites() {
+    return ::geteuid() != 0;
+}
+
+bool hasFileSizeLimit() {
+    return true;
+}
+
+bool openFilesBlockReplace() {
+    return false;
+}
+
+bool makesSymbolicLinks() {
+    return true;
+}
+
+bool namesAsLinuxHasThem() {
+    return true;
+}

@@ -1,0 +1,21 @@
+#include "support/PlatformTraits.h"
+
+bool readOnlyFoldersStopWrites() {
+    return false;
+}
+
+bool hasFileSizeLimit() {
+    return false;
+}
+
+bool openFilesBlockReplace() {
+    return true;
+}
+
+bool makesSymbolicLinks() {
+    return false;
+}
+
+bool namesAsLinuxHasThem() {
+    return false;
+}
