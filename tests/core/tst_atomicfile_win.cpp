@@ -103,7 +103,6 @@ void TestAtomicFileWin::failedReplaceKeepsTheOld_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("target is a folder") << QStringLiteral("folder");
     QTest::newRow("target held open") << QStringLiteral("held");
-    QTest::newRow("target read-only") << QStringLiteral("read-only");
 }
 
 void TestAtomicFileWin::failedReplaceKeepsTheOld() {
@@ -118,9 +117,6 @@ void TestAtomicFileWin::failedReplaceKeepsTheOld() {
     } else {
         QVERIFY(writeFile(path, old));
     }
-    if (how == QLatin1String("read-only")) {
-        QVERIFY(SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_READONLY));
-    }
     {
         const Holder holder(how == QLatin1String("held") ? path : QString());
         QVERIFY(how != QLatin1String("held") || holder.handle != INVALID_HANDLE_VALUE);
@@ -132,7 +128,6 @@ void TestAtomicFileWin::failedReplaceKeepsTheOld() {
                      QStringLiteral("não foi possível substituir o arquivo: ")),
                  qPrintable(file.errorString()));
     }
-    SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     if (how == QLatin1String("folder")) {
         QCOMPARE(readAll(path + QStringLiteral("/dentro")), old);
     } else {

@@ -19,11 +19,14 @@ bool touch(const QString& path, const QByteArray& bytes = "x") {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A symbolic link as Windows makes it (a reparse point), to a plain file.
+// A symbolic link as Windows makes it (a reparse point), to a plain file; false where the
+// system makes none (Wine may answer success and make nothing).
 bool linkTo(const QString& link, const QString& target) {
-    return CreateSymbolicLinkW(QDir::toNativeSeparators(link).toStdWString().c_str(),
-                               QDir::toNativeSeparators(target).toStdWString().c_str(),
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    const std::wstring name = QDir::toNativeSeparators(link).toStdWString();
+    CreateSymbolicLinkW(name.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(),
+                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace
@@ -67,10 +70,8 @@ void TestDiskNamesWin::plainFileNames() {
          {"A.SCP", "b.scp", "c.png", "CAPÍTULO.scp", "maçã.png", ".x.ini", "velho.scp.bak"}) {
         QVERIFY(touch(dir.filePath(file)));
     }
-    // Never listed: a folder, a link to a plain file.
+    // Never listed: a folder (links: see linksAndFoldersAreNotPlain).
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("d.scp")));
-    QVERIFY(
-        linkTo(dir.filePath(QStringLiteral("link.scp")), dir.filePath(QStringLiteral("b.scp"))));
     for (const QString& folder : {dir.path(), dir.path() + QLatin1Char('/')}) {
         QStringList names = ::plainFileNames(folder, wildcard, withHidden);
         names.sort();
@@ -84,17 +85,22 @@ void TestDiskNamesWin::linksAndFoldersAreNotPlain() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("b.scp"));
-    const QString link = dir.filePath(QStringLiteral("link.scp"));
     const QString folder = dir.filePath(QStringLiteral("d.scp"));
     QVERIFY(touch(file, "conteúdo"));
-    QVERIFY(linkTo(link, file));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("d.scp")));
     QVERIFY(::isPlainFile(file));
-    QVERIFY(!::isPlainFile(link));
     QVERIFY(!::isPlainFile(folder));
     QCOMPARE(::stampOf(folder).size, qint64(-1));
     QCOMPARE(::diskFileSize(folder), qint64(-1));
+    QCOMPARE(::plainFileNames(dir.path()), QStringList{QStringLiteral("b.scp")});
+
+    const QString link = dir.filePath(QStringLiteral("link.scp"));
+    if (!linkTo(link, file)) {
+        QSKIP("this system makes no symbolic links");
+    }
+    QVERIFY(!::isPlainFile(link));
     QCOMPARE(::stampOf(link).modifiedNs, qint64(-1));
+    QCOMPARE(::plainFileNames(dir.path()), QStringList{QStringLiteral("b.scp")});
 }
 
 void TestDiskNamesWin::stampsAnAccentedName() {

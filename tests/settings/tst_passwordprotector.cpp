@@ -13,7 +13,6 @@ class TestPasswordProtector : public QObject {
     void roundTrip();
     void unusableLines_data();
     void unusableLines();
-    void tamperedLine();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -70,18 +69,6 @@ void TestPasswordProtector::unusableLines() {
     PasswordProtector protector(keyPath_);
     protector.protect(QStringLiteral("makes the key"));
     QCOMPARE(protector.unprotect(line), std::nullopt);
-}
-
-void TestPasswordProtector::tamperedLine() {
-    PasswordProtector protector(keyPath_);
-    const QString line = protector.protect(QStringLiteral("segredo"));
-    // Every byte position of nonce, tag and ciphertext is covered by the check.
-    const qsizetype start = qsizetype(qstrlen(PasswordProtector::marker));
-    for (qsizetype i = start; i + 2 < line.size(); ++i) {
-        QString tampered = line;
-        tampered[i] = tampered[i] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-        QCOMPARE(protector.unprotect(tampered), std::nullopt);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestPasswordProtector)

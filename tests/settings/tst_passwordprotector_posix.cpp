@@ -1,5 +1,5 @@
 // The key file behind the remembered password on posix: made on first need, private, never
-// replaced, and a line sealed under another key holds no password here.
+// replaced; a line sealed under another key or changed in any byte holds no password here.
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
@@ -33,6 +33,7 @@ class TestPasswordProtectorKeyFile : public QObject {
     void unprotectNeverMakesKey();
     void foreignLines_data();
     void foreignLines();
+    void tamperedLine();
     void unusableKeyFile_data();
     void unusableKeyFile();
 
@@ -87,6 +88,18 @@ void TestPasswordProtectorKeyFile::foreignLines() {
     PasswordProtector protector(keyPath_);
     protector.protect(QStringLiteral("makes the key"));
     QCOMPARE(protector.unprotect(line), std::nullopt);
+}
+
+void TestPasswordProtectorKeyFile::tamperedLine() {
+    PasswordProtector protector(keyPath_);
+    const QString line = protector.protect(QStringLiteral("segredo"));
+    // Every byte position of nonce, tag and ciphertext is covered by the check.
+    const qsizetype start = qsizetype(qstrlen(PasswordProtector::marker));
+    for (qsizetype i = start; i + 2 < line.size(); ++i) {
+        QString tampered = line;
+        tampered[i] = tampered[i] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        QCOMPARE(protector.unprotect(tampered), std::nullopt);
+    }
 }
 
 void TestPasswordProtectorKeyFile::unusableKeyFile_data() {
