@@ -50,4 +50,4 @@ void TestShellOpen::startsTheProgramInTheWorkingFolder() {
 }
 
 QTEST_GUILESS_MAIN(TestShellOpen)
-#include "tst_shellopen.moc"
+#include "tst_shellopen_posix.moc"
