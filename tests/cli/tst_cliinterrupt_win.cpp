@@ -126,7 +126,13 @@ void TestCliInterruptWin::interruptedDownloadLeavesNoPartial() {
     QVERIFY(server.waitForRequests(asked, kWaitMs));
     // The first picture has begun its new file beside the old one.
     QVERIFY2(waitUntil([&] { return listing(folder) != before; }), qPrintable(before.join(',')));
-    QVERIFY(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(cli.processId())) != 0);
+    if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(cli.processId())) == 0) {
+        // Wine's consoles refuse console events (ERROR_INVALID_HANDLE), headless or not.
+        const DWORD error = GetLastError();
+        cli.kill();
+        cli.waitForFinished(kWaitMs);
+        QSKIP(qPrintable(QStringLiteral("this console sends no Ctrl-Break (error %1)").arg(error)));
+    }
 
     QVERIFY(cli.waitForFinished(kWaitMs));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
