@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include "support/AdventureFolders.h"
+#include "support/ChildProcess.h"
 #include "support/CliProcess.h"
+#include "support/PlatformTraits.h"
 #include "support/RequestBytes.h"
 #include "support/ScriptedServer.h"
 
@@ -260,6 +262,9 @@ void TestCliCommands::newAccount() {
 }
 
 void TestCliCommands::openPage() {
+    if (!desktopOpenerOnPath()) {
+        QSKIP("the desktop's opener can't be replaced here");
+    }
     // The desktop's opener is replaced by one that records what it was asked to open.
     const QString bin = velmora_->filePath("bin");
     QVERIFY(QDir().mkpath(bin));
@@ -323,18 +328,18 @@ void TestCliCommands::loginFromSettingsFile() {
 void TestCliCommands::passwordNeverInProcessListOrErrors() {
     server_->enqueue(Reply::raw({}).heldUntilRelease(Reply::ok(loginReply()).bytes));
     server_->enqueue(Reply::ok("Ok"));
-    QByteArray commandLine;
+    std::optional<QByteArray> commandLine;
     const CliRun held = cli_->run({"login"}, [&](qint64 pid) {
         QVERIFY(server_->waitForRequests(1));
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly)) {
-            commandLine = cmdline.readAll();
-        }
+        commandLine = commandLineOf(pid);
         server_->release();
     });
     QCOMPARE(held.exitCode, 0);
-    QVERIFY(commandLine.contains("login"));
-    QVERIFY(!commandLine.contains(kPassword.toLatin1()));
+    // Where the system shows command lines to every user.
+    if (commandLine) {
+        QVERIFY(commandLine->contains("login"));
+        QVERIFY(!commandLine->contains(kPassword.toLatin1()));
+    }
 
     // Nor in what a failure says: an error status, a short reply, a broken one.
     for (const Reply& reply : {Reply::raw("HTTP/1.1 500 Erro\r\nContent-Length: 0\r\n\r\n"),

@@ -1,13 +1,14 @@
 // integrador-cli against a service that sends what it should not: texts meant to reach the
 // terminal or the desktop's opener, echoes of the password, lists of millions of lines; and
 // the password's bytes in the process's environment while the command runs.
-#include <sys/resource.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/ChildProcess.h"
 #include "support/CliProcess.h"
+#include "support/PlatformTraits.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;
@@ -40,12 +41,6 @@ bool holdsControl(const QByteArray& bytes) {
         }
     }
     return false;
-}
-
-// The peak resident size of the largest child this process has waited for, in bytes.
-qint64 childrenPeak() {
-    rusage usage{};
-    return ::getrusage(RUSAGE_CHILDREN, &usage) == 0 ? qint64(usage.ru_maxrss) * 1024 : -1;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -134,6 +129,9 @@ void TestCliHostile::openPageAddress_data() {
 void TestCliHostile::openPageAddress() {
     QFETCH(QByteArray, index);
     QFETCH(QByteArray, address);
+    if (!desktopOpenerOnPath()) {
+        QSKIP("the desktop's opener can't be replaced here");
+    }
     const QString opened = fakeOpener();
     server_->enqueue(Reply::ok(loginReply(index)));
     server_->enqueue(Reply::ok("Ok\r\nCastelo|cast"));
@@ -150,6 +148,9 @@ void TestCliHostile::openPageAddress() {
 }
 
 void TestCliHostile::openPageAddressTooLong() {
+    if (!desktopOpenerOnPath()) {
+        QSKIP("the desktop's opener can't be replaced here");
+    }
     const QString opened = fakeOpener();
     server_->enqueue(Reply::ok(loginReply(QByteArray(3000, '7'))));
     server_->enqueue(Reply::ok("Ok\r\nCastelo|cast"));
@@ -227,7 +228,11 @@ void TestCliHostile::listOfMillionsOfLines() {
     QCOMPARE(run.exitCode, 3);
     QVERIFY2(run.errText().contains(QStringLiteral("linhas")), run.err.constData());
     QVERIFY(run.out.isEmpty());
-    const qint64 peak = childrenPeak();
+    const std::optional<qint64> measured = largestChildPeak();
+    if (!measured) {
+        QSKIP("no peak memory of a child process here");
+    }
+    const qint64 peak = *measured;
     // Measured at all: a Qt program takes some megabytes.
     QVERIFY2(peak > (qint64(4) << 20), qPrintable(QString::number(peak)));
     QVERIFY2(peak < kListPeakLimit, qPrintable(QStringLiteral("%1 MiB").arg(peak >> 20)));

@@ -79,6 +79,9 @@ void TestCliProgress::lineFitsAndMovesDuringABigFile_data() {
 }
 
 void TestCliProgress::lineFitsAndMovesDuringABigFile() {
+    if (!CliProcess::hasTerminals()) {
+        QSKIP("no terminal of the test's own for a child here");
+    }
     QFETCH(bool, upload);
     QFETCH(int, columns);
     const QByteArray big(kBig, 'b');

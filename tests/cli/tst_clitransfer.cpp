@@ -8,6 +8,7 @@
 #include "session/Session.h"
 #include "support/AdventureFolders.h"
 #include "support/CliProcess.h"
+#include "support/PlatformTraits.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/RequestBytes.h"
 #include "support/ScopedProcessSettings.h"
@@ -172,6 +173,9 @@ void TestCliTransfer::downloadAsksWhatTheWindowAsks() {
 }
 
 void TestCliTransfer::progressOnATerminalIsOneLineRedrawn() {
+    if (!CliProcess::hasTerminals()) {
+        QSKIP("no terminal of the test's own for a child here");
+    }
     enqueuePrelude(*server_);
     for (const char* body : {"Ok", "Ok", "Ok", "Recebido"}) {
         server_->enqueue(Reply::ok(body));
@@ -335,6 +339,9 @@ void TestCliTransfer::listReplies() {
     QFETCH(QList<QByteArray>, after);
     QFETCH(int, exitCode);
     QFETCH(QString, says);
+    if (arguments.contains(QStringLiteral("open-page")) && !desktopOpenerOnPath()) {
+        QSKIP("the desktop's opener can't be replaced here");
+    }
     // open-page's opener does nothing here.
     const QString bin = velmora_->filePath("bin");
     QVERIFY(QDir().mkpath(bin));

@@ -1,7 +1,6 @@
 // integrador-cli watch against the stand-in service: each adventure file saved goes once it
 // holds still, whole, with a line carrying the service's answer; other files and deletions
 // send nothing; files saved while the service is away go when it is back; Ctrl-C ends it.
-#include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -17,6 +16,7 @@
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
 #include "support/AdventureFolders.h"
+#include "support/ChildProcess.h"
 #include "support/CliProcess.h"
 #include "support/StandIn.h"
 #include "transfer/TransferReply.h"
@@ -169,7 +169,9 @@ void TestCliWatch::init() {
 
 void TestCliWatch::cleanup() {
     if (watch_ && watch_->started() && watch_->process().state() != QProcess::NotRunning) {
-        ::kill(pid_t(watch_->process().processId()), SIGINT);
+        if (!interruptChild(watch_->process().processId())) {
+            watch_->process().kill();
+        }
         watch_->waitEnd();
     }
     watch_.reset();
@@ -297,7 +299,9 @@ void TestCliWatch::folderGoneAndBack() {
 void TestCliWatch::ctrlCEndsAtOnce() {
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(::kill(pid_t(watch_->process().processId()), SIGINT), 0);
+    if (!interruptChild(watch_->process().processId())) {
+        QSKIP("no Ctrl-C for a child process here");
+    }
     QVERIFY(watch_->waitEnd());
     QCOMPARE(watch_->process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(watch_->process().exitCode(), 0);
@@ -336,7 +340,9 @@ void TestCliWatch::jsonLinesForScripts() {
     QVERIFY(QFile::remove(folder() + "b.obj"));
     QVERIFY2(watch_->waitOut("\"event\":\"finished\""), qPrintable(watch_->printed()));
     QVERIFY2(watch_->waitOut("\"event\":\"deleted\""), qPrintable(watch_->printed()));
-    QCOMPARE(::kill(pid_t(watch_->process().processId()), SIGINT), 0);
+    if (!interruptChild(watch_->process().processId())) {
+        QSKIP("no Ctrl-C for a child process here");
+    }
     QVERIFY(watch_->waitEnd());
     QCOMPARE(watch_->process().exitCode(), 0);
 

@@ -11,12 +11,13 @@ class QProcess;
 
 // The real integrador-cli run as a child process, without a controlling terminal (so it can
 // never wait for a typed password), with a clean environment of the test's choosing.
+// Its output to a pipe is UTF-8 on every system.
 struct CliRun {
     int exitCode = -1;  // -1: it crashed or did not end within the deadline
     QByteArray out;
     QByteArray err;
-    QString outText() const { return QString::fromLocal8Bit(out); }
-    QString errText() const { return QString::fromLocal8Bit(err); }
+    QString outText() const { return QString::fromUtf8(out); }
+    QString errText() const { return QString::fromUtf8(err); }
 };
 
 class CliProcess {

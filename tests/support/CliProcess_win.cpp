@@ -1,3 +1,7 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include <QProcess>
 
 #include "support/CliProcess.h"
@@ -11,7 +15,12 @@ CliRun CliProcess::runOnTerminal(const QStringList& /*arguments*/, int /*columns
     return {};
 }
 
+// No console at all, as a process without a controlling terminal on Linux: a password prompt
+// finds none to ask on.
 void CliProcess::prepare(QProcess& process) const {
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(velmoraDir_);
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= DETACHED_PROCESS;
+    });
 }

@@ -23,3 +23,6 @@ bool namesAsLinuxHasThem();
 
 // Whether one folder here can hold all of `names` as separate files.
 bool folderCanHold(const QStringList& names);
+
+// The desktop's opener is a program found through PATH (xdg-open), which a test may replace.
+bool desktopOpenerOnPath();

@@ -21,3 +21,7 @@ bool makesSymbolicLinks() {
 bool namesAsLinuxHasThem() {
     return true;
 }
+
+bool desktopOpenerOnPath() {
+    return true;
+}

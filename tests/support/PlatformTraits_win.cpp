@@ -19,3 +19,7 @@ bool makesSymbolicLinks() {
 bool namesAsLinuxHasThem() {
     return false;
 }
+
+bool desktopOpenerOnPath() {
+    return false;
+}
