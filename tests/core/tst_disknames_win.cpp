@@ -66,9 +66,9 @@ void TestDiskNamesWin::plainFileNames() {
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const QString& file :
+    for (const char* file :
          {"A.SCP", "b.scp", "c.png", "CAPÍTULO.scp", "maçã.png", ".x.ini", "velho.scp.bak"}) {
-        QVERIFY(touch(dir.filePath(file)));
+        QVERIFY(touch(dir.filePath(QString::fromUtf8(file))));
     }
     // Never listed: a folder (links: see linksAndFoldersAreNotPlain).
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("d.scp")));
