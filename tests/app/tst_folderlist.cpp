@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/FolderList.h"
+#include "support/PlatformTraits.h"
 #include "support/ScopedProcessSettings.h"
 
 // The local folder list: its items, moving into a folder, and which selections are reported.
@@ -86,6 +87,9 @@ void TestFolderList::accentedFoldersSortAmongTheirLetters() {
     QFETCH(QString, locale);
     settings_->setLocale(QLocale(locale));
     QDir root(root_);
+    if (!folderCanHold({QStringLiteral("Alfa"), QStringLiteral("ALFA")})) {
+        QSKIP("names differing in case only are one folder here");
+    }
     for (const char* folder : {"Zebra", "Ônix", "índio", "Águia", "orca", "Igreja", "ALFA"}) {
         QVERIFY(root.mkdir(QString::fromUtf8(folder)));
     }

@@ -3,6 +3,7 @@
 
 #include "app/Art.h"
 #include "app/StoredArt.h"
+#include "support/PlatformTraits.h"
 
 // The art compiled in at build time: exactly the pixels the drawing code makes.
 class TestStoredArt : public QObject {
@@ -35,6 +36,11 @@ void TestStoredArt::sameAsDrawn() {
     QFETCH(Art::Piece, piece);
     QFETCH(QSize, size);
     QFETCH(QImage, drawn);
+    // The opening picture holds text: the window shows the stored pixels everywhere, but a
+    // drawing made here matches them only where text is drawn as in the build.
+    if (piece == Art::Piece::Opening && !drawsTextAsTheLinuxBuild()) {
+        QSKIP("text is drawn otherwise here than where the art was stored");
+    }
     const QImage stored = storedArt(piece);
     QVERIFY(!stored.isNull());
     QCOMPARE(stored.size(), size);

@@ -181,13 +181,17 @@ void TestCliHostile::passwordGoneFromEnvironment() {
     // The service holds its first answer while the environment is read from outside.
     server_->enqueue(Reply::raw({}).heldUntilRelease(Reply::ok(reply).bytes));
     server_->enqueue(Reply::ok("Ok"));
-    QByteArray environment;
+    std::optional<QByteArray> read;
     const CliRun run = cli_->run(arguments, [&](qint64 pid) {
         QVERIFY(server_->waitForRequests(1));
-        environment = readBytes(QStringLiteral("/proc/%1/environ").arg(pid));
+        read = environmentOf(pid);
         server_->release();
     });
     QCOMPARE(run.exitCode, 0);
+    if (!read) {
+        QSKIP("a process's environment can't be read from outside here");
+    }
+    const QByteArray environment = *read;
     // The environment was read, and the password was in what the process started with.
     QVERIFY(environment.contains("TREVANDA_LOGIN=ana"));
     QVERIFY(environment.contains("TREVANDA_PASSWORD="));

@@ -13,6 +13,10 @@ bool interruptChild(qint64 pid);
 // can't read it (Windows).
 std::optional<QByteArray> commandLineOf(qint64 pid);
 
+// The child's environment as the system shows it to its user; nothing where a test can't
+// read it (Windows).
+std::optional<QByteArray> environmentOf(qint64 pid);
+
 // The peak resident size of the largest child this process has waited for, in bytes; nothing
 // where the system keeps no such figure (Windows).
 std::optional<qint64> largestChildPeak();

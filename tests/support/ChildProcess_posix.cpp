@@ -9,12 +9,19 @@ bool interruptChild(qint64 pid) {
     return ::kill(pid_t(pid), SIGINT) == 0;
 }
 
+namespace {
+QByteArray procFile(qint64 pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
+
 std::optional<QByteArray> commandLineOf(qint64 pid) {
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    return cmdline.readAll();
+    return procFile(pid, "cmdline");
+}
+
+std::optional<QByteArray> environmentOf(qint64 pid) {
+    return procFile(pid, "environ");
 }
 
 std::optional<qint64> largestChildPeak() {

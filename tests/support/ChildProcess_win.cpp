@@ -8,6 +8,10 @@ std::optional<QByteArray> commandLineOf(qint64 /*pid*/) {
     return std::nullopt;
 }
 
+std::optional<QByteArray> environmentOf(qint64 /*pid*/) {
+    return std::nullopt;
+}
+
 std::optional<qint64> largestChildPeak() {
     return std::nullopt;
 }

@@ -26,3 +26,7 @@ bool folderCanHold(const QStringList& names);
 
 // The desktop's opener is a program found through PATH (xdg-open), which a test may replace.
 bool desktopOpenerOnPath();
+
+// Text is drawn here with the same rasterizer and fonts as in the Linux build, which drew the
+// stored art (Windows draws it with its own).
+bool drawsTextAsTheLinuxBuild();

@@ -25,3 +25,7 @@ bool namesAsLinuxHasThem() {
 bool desktopOpenerOnPath() {
     return true;
 }
+
+bool drawsTextAsTheLinuxBuild() {
+    return true;
+}

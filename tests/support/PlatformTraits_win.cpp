@@ -23,3 +23,7 @@ bool namesAsLinuxHasThem() {
 bool desktopOpenerOnPath() {
     return false;
 }
+
+bool drawsTextAsTheLinuxBuild() {
+    return false;
+}
