@@ -226,8 +226,16 @@ void TestCliChanged::sendsOnlyWhatChanged() {
             break;
         }
         case Change::CorruptRecord: {
-            const QString records = velmora_->path() + "/.local/share/integrador/push-records/";
-            const QStringList written = QDir(records).entryList({"*.json"}, QDir::Files);
+            const QString records = cli_->dataHome() + "/integrador/push-records/";
+            // Only this test's records: on Windows the folder is the user's own.
+            const QByteArray ours = QDir(velmora_->path()).dirName().toUtf8();
+            QStringList written;
+            for (const QString& record : QDir(records).entryList({"*.json"}, QDir::Files)) {
+                QFile file(records + record);
+                if (file.open(QIODevice::ReadOnly) && file.readAll().contains(ours)) {
+                    written << record;
+                }
+            }
             QVERIFY(!written.isEmpty());
             for (const QString& record : written) {
                 QVERIFY(writeFile(records + record, "{\"key\": [\"http:"));

@@ -343,12 +343,14 @@ void TestCliTransfer::listReplies() {
         QSKIP("the desktop's opener can't be replaced here");
     }
     // open-page's opener does nothing here.
-    const QString bin = velmora_->filePath("bin");
-    QVERIFY(QDir().mkpath(bin));
-    QVERIFY(writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n"));
-    QVERIFY(
-        QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    cli_->setEnv(QStringLiteral("PATH"), bin + ":/usr/bin:/bin");
+    if (desktopOpenerOnPath()) {
+        const QString bin = velmora_->filePath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFile::setPermissions(bin + "/xdg-open",
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        cli_->setEnv(QStringLiteral("PATH"), bin + ":/usr/bin:/bin");
+    }
 
     const QString row = QString::fromLatin1(QTest::currentDataTag());
     if (row.endsWith(QLatin1String("not fetched"))) {

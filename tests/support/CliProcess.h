@@ -37,6 +37,10 @@ class CliProcess {
     // stderr comes back together in `out`, as the terminal got it. Only where
     // hasTerminals().
     static bool hasTerminals();
+
+    // Where the program keeps its data (push records, remembered adventures): a folder of the
+    // test's own on Linux; the user's own on Windows, which takes it from no variable.
+    QString dataHome() const;
     CliRun runOnTerminal(const QStringList& arguments, int columns = 80) const;
 
     // Starts it and leaves it running, for a test that works beside it: the caller reads its

@@ -14,6 +14,10 @@ bool CliProcess::hasTerminals() {
     return true;
 }
 
+QString CliProcess::dataHome() const {
+    return env_.value(QStringLiteral("XDG_DATA_HOME"));
+}
+
 CliRun CliProcess::runOnTerminal(const QStringList& arguments, int columns) const {
     // Everything the child needs is made before the fork: after it, only exec.
     QList<QByteArray> argumentBytes{QByteArrayLiteral(INTEGRADOR_CLI_BIN)};

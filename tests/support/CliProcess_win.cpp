@@ -3,12 +3,17 @@
 #include <windows.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "support/CliProcess.h"
 
 // Windows gives a child no pseudo-terminal of the test's own to read back.
 bool CliProcess::hasTerminals() {
     return false;
+}
+
+QString CliProcess::dataHome() const {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
 CliRun CliProcess::runOnTerminal(const QStringList& /*arguments*/, int /*columns*/) const {
