@@ -18,6 +18,7 @@
 #include "support/AdventureFolders.h"
 #include "support/ChildProcess.h"
 #include "support/CliProcess.h"
+#include "support/PlatformTraits.h"
 #include "support/StandIn.h"
 #include "transfer/TransferReply.h"
 
@@ -285,6 +286,9 @@ void TestCliWatch::fileTheServiceCantTakeHoldsNothingBack() {
 
 // The whole folder goes; the watch waits for it and sends what comes back with it.
 void TestCliWatch::folderGoneAndBack() {
+    if (!watchSeesFolderRemoval()) {
+        QSKIP("a removed folder is seen here as its files deleted");
+    }
     QVERIFY(QDir(folder()).removeRecursively());
     QVERIFY2(watch_->waitErr("sumiu; esperando que volte"), qPrintable(watch_->printed()));
     QVERIFY(makeEmptyAdventure(velmora_.path(), name_));

@@ -378,6 +378,9 @@ void TestLocalAdventure::startGameFindsProgramIgnoringCase_data() {
 void TestLocalAdventure::startGameFindsProgramIgnoringCase() {
     QFETCH(QStringList, files);
     QFETCH(QString, program);
+    if (const QString why = unmakeable(files); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     make(appDir_, {QStringLiteral("A/A.ini")});
     make(appDir_ + QStringLiteral("A"), files);
     choose(QStringLiteral("A"));

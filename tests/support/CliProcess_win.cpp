@@ -25,7 +25,6 @@ CliRun CliProcess::runOnTerminal(const QStringList& /*arguments*/, int /*columns
 void CliProcess::prepare(QProcess& process) const {
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(velmoraDir_);
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
-        arguments->flags |= DETACHED_PROCESS;
-    });
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= DETACHED_PROCESS; });
 }

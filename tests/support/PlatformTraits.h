@@ -30,3 +30,7 @@ bool desktopOpenerOnPath();
 // Text is drawn here with the same rasterizer and fonts as in the Linux build, which drew the
 // stored art (Windows draws it with its own).
 bool drawsTextAsTheLinuxBuild();
+
+// A watched folder that is removed is seen going as a whole (inotify); Windows' change
+// notifications report its files deleted one by one first.
+bool watchSeesFolderRemoval();

@@ -29,3 +29,7 @@ bool desktopOpenerOnPath() {
 bool drawsTextAsTheLinuxBuild() {
     return true;
 }
+
+bool watchSeesFolderRemoval() {
+    return true;
+}

@@ -27,3 +27,7 @@ bool desktopOpenerOnPath() {
 bool drawsTextAsTheLinuxBuild() {
     return false;
 }
+
+bool watchSeesFolderRemoval() {
+    return false;
+}
