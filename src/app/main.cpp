@@ -19,6 +19,7 @@
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
 #include "net/ServiceAddress.h"
+#include "settings/CoreDumps.h"
 #include "transfer/RecordFiles.h"
 
 namespace {
@@ -167,6 +168,7 @@ VelmoraChoice chooseFolder(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    keepPasswordsOutOfCoreDumps();
     const QStringList arguments = programArguments(argc, argv);
     if (const std::optional<int> exitCode = handleCommandLine(arguments)) {
         return *exitCode;

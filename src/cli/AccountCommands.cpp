@@ -1,6 +1,5 @@
 // login, list, create, new-account and open-page.
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "cli/CommandSession.h"
@@ -8,6 +7,8 @@
 #include "cli/Console.h"
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
+#include "cli/JsonText.h"
+#include "cli/OutputMask.h"
 #include "cli/PageOpener.h"
 #include "transfer/ServerCounts.h"
 
@@ -55,12 +56,11 @@ int runList(const CommandContext& context) {
         QJsonArray adventures;
         for (const QString& line : session.state().catalogue) {
             const AdventureLine adventure = splitAdventureLine(line);
-            adventures.append(QJsonObject{{QStringLiteral("name"), adventure.name},
-                                          {QStringLiteral("prefix"), adventure.prefix}});
+            adventures.append(QJsonObject{{QStringLiteral("name"), masked(adventure.name)},
+                                          {QStringLiteral("prefix"), masked(adventure.prefix)}});
         }
-        writeRaw(stdout, QString::fromUtf8(
-                             QJsonDocument(QJsonObject{{QStringLiteral("adventures"), adventures}})
-                                 .toJson(QJsonDocument::Indented)));
+        writeRaw(stdout, jsonText(QJsonObject{{QStringLiteral("adventures"), adventures}},
+                                  QJsonDocument::Indented));
         return kSuccess;
     }
     for (const QString& line : session.state().catalogue) {
@@ -77,7 +77,7 @@ int runCreate(const CommandContext& context) {
     session.frontEnd.inputs[Input::NewAdventurePrefix] = context.arguments.at(1);
     const Result created = session.core.createAdventure();
     session.require(created);
-    printOut(created.message);
+    printOut(shown(created.message));
     return kSuccess;
 }
 

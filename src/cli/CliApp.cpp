@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputMask.h"
 #include "cli/RequestLog.h"
 #include "cli/Unreachable.h"
 #include "core/Failure.h"
@@ -294,15 +295,15 @@ int runCli(const QStringList& arguments) {
         return dispatch(arguments);
     } catch (const CommandStop& stop) {
         if (!stop.text.isEmpty()) {
-            printErr(QStringLiteral("integrador-cli: ") + stop.text);
+            printErr(QStringLiteral("integrador-cli: ") + masked(stop.text));
         }
         return stop.code;
     } catch (const Failure& failure) {
         const CommandStop stop = stopFor(failure);
-        printErr(QStringLiteral("integrador-cli: ") + stop.text);
+        printErr(QStringLiteral("integrador-cli: ") + masked(stop.text));
         return stop.code;
     } catch (const std::exception& error) {
-        printErr(QStringLiteral("integrador-cli: ") + QString::fromLocal8Bit(error.what()));
+        printErr(QStringLiteral("integrador-cli: ") + masked(QString::fromLocal8Bit(error.what())));
         return kUnreachable;
     }
 }

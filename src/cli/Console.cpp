@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "cli/OutputMask.h"
+
 void printOut(const QString& line) {
     writeRaw(stdout, line + QLatin1Char('\n'));
 }
@@ -9,14 +11,18 @@ void printErr(const QString& line) {
 }
 
 QString shown(const QString& text, qsizetype limit) {
-    QString safe = text.left(limit);
+    // Masked before the cut, so no part of the password is left at the end; past what the cut
+    // keeps no form can reach into it.
+    const qsizetype read = limit + longestMaskedForm();
+    const QString head = masked(text.left(read));
+    QString safe = head.left(limit);
     for (QChar& c : safe) {
         const char16_t code = c.unicode();
         if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
             c = QLatin1Char(' ');
         }
     }
-    if (text.size() > limit) {
+    if (head.size() > limit || text.size() > read) {
         safe += QStringLiteral("...");
     }
     return safe;

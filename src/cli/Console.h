@@ -3,15 +3,16 @@
 #include <QString>
 #include <cstdio>
 
-// The program's two output streams. Texts go out in the terminal's own encoding, with the
-// password masked (cli/OutputMask.h); into a file or a pipe they go as UTF-8.
+// The program's two output streams. Texts go out in the terminal's own encoding; into a file or
+// a pipe they go as UTF-8. The password is masked in the values put into a line (shown(),
+// cli/OutputMask.h), never in the finished line, where it could match the line's own words.
 void printOut(const QString& line);  // a line on stdout
 void printErr(const QString& line);  // a line on stderr
 void writeRaw(std::FILE* stream, const QString& text);
 
-// A text from outside (a service reply, a listed name) made safe to print: control
-// characters become blanks, so no escape sequence reaches the terminal, and a long text is
-// cut at `limit` characters.
+// A text from outside (a service reply, a listed name, an error) made safe to print: the
+// password masked, control characters become blanks, so no escape sequence reaches the
+// terminal, and a long text is cut at `limit` characters.
 QString shown(const QString& text, qsizetype limit = 500);
 
 // Whether the stream is a terminal, where progress is redrawn in place with "\r" and the

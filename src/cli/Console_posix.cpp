@@ -5,10 +5,8 @@
 
 #include <cwchar>
 
-#include "cli/OutputMask.h"
-
 void writeRaw(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = masked(text).toLocal8Bit();
+    const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }

@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "cli/OutputMask.h"
-
 // A console is written in UTF-16 (WriteConsoleW), whatever its code page, so Portuguese shows
 // as typed; a file or a pipe gets the bytes the program writes on Linux: UTF-8, "\n" alone.
 
@@ -68,14 +66,13 @@ void restoreConsoleMode() {
 }  // namespace
 
 void writeRaw(std::FILE* stream, const QString& text) {
-    const QString out = masked(text);
     if (const HANDLE console = consoleOf(stream)) {
         std::fflush(stream);
-        writeConsole(console, out);
+        writeConsole(console, text);
         return;
     }
     _setmode(_fileno(stream), _O_BINARY);
-    const QByteArray bytes = out.toUtf8();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }

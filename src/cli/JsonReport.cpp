@@ -1,8 +1,8 @@
 #include "cli/JsonReport.h"
 
-#include <QJsonDocument>
-
 #include "cli/Console.h"
+#include "cli/JsonText.h"
+#include "cli/OutputMask.h"
 #include "core/TextLines.h"
 #include "session/Session.h"
 
@@ -10,12 +10,11 @@ namespace {
 
 void printEvent(const char* event, QJsonObject fields) {
     fields.insert(QStringLiteral("event"), QLatin1String(event));
-    writeRaw(stdout, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) +
-                         QLatin1Char('\n'));
+    writeRaw(stdout, jsonText(fields, QJsonDocument::Compact) + QLatin1Char('\n'));
 }
 
 QJsonObject fileFields(const FileEvent& file) {
-    return {{QStringLiteral("file"), file.file},
+    return {{QStringLiteral("file"), masked(file.file)},
             {QStringLiteral("kind"), QLatin1String(jsonKind(file.kind))}};
 }
 
@@ -45,7 +44,7 @@ void JsonReport::begin(int files, qint64 bytes) {
 
 void JsonReport::stage(const QString& text) {
     if (!text.isEmpty()) {
-        printEvent("stage", {{QStringLiteral("text"), text}});
+        printEvent("stage", {{QStringLiteral("text"), masked(text)}});
     }
 }
 
@@ -64,13 +63,13 @@ void JsonReport::fileFinished(const FileEvent& file) {
     fields.insert(QStringLiteral("bytes"), file.bytes);
     fields.insert(QStringLiteral("accepted"), file.accepted);
     if (!file.reply.isEmpty()) {
-        fields.insert(QStringLiteral("reply"), trimControl(file.reply));
+        fields.insert(QStringLiteral("reply"), masked(trimControl(file.reply)));
     }
     printEvent("finished", fields);
 }
 
 void JsonReport::planned(const PlannedFile& file) {
-    QJsonObject fields{{QStringLiteral("file"), file.file},
+    QJsonObject fields{{QStringLiteral("file"), masked(file.file)},
                        {QStringLiteral("kind"), QLatin1String(jsonKind(file.kind))}};
     if (file.bytes >= 0) {
         fields.insert(QStringLiteral("bytes"), file.bytes);
@@ -83,7 +82,7 @@ void JsonReport::planned(const PlannedFile& file) {
 void JsonReport::endOf(int exitCode, const QString& error) {
     QJsonObject fields{{QStringLiteral("exit"), exitCode}};
     if (!error.isEmpty()) {
-        fields.insert(QStringLiteral("error"), error);
+        fields.insert(QStringLiteral("error"), masked(error));
     }
     printEvent("end", fields);
 }
@@ -93,5 +92,5 @@ void JsonReport::unchanged(int files) {
 }
 
 void JsonReport::deleted(const QString& file) {
-    printEvent("deleted", {{QStringLiteral("file"), file}});
+    printEvent("deleted", {{QStringLiteral("file"), masked(file)}});
 }

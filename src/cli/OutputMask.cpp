@@ -56,6 +56,11 @@ void maskInOutput(const QString& secret) {
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
 }
 
+qsizetype longestMaskedForm() {
+    // Sorted longest first.
+    return maskedForms().isEmpty() ? 0 : maskedForms().first().size();
+}
+
 QString masked(QString text) {
     for (const QString& form : maskedForms()) {
         text.replace(form, kMask);

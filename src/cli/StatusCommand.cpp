@@ -1,6 +1,5 @@
 // status: the folder and the service adventure side by side, as the compare verb finds them.
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 
@@ -10,6 +9,8 @@
 #include "cli/Credentials.h"
 #include "cli/ExitCode.h"
 #include "cli/JsonReport.h"
+#include "cli/JsonText.h"
+#include "cli/OutputMask.h"
 #include "cli/Sides.h"
 #include "transfer/PushRecord.h"
 
@@ -65,10 +66,10 @@ void printJson(const SessionState& state, const Comparison& comparison,
     QJsonArray files;
     for (const FileEntry& entry : comparison.entries) {
         QJsonObject file{{QStringLiteral("kind"), QLatin1String(jsonKind(entry.kind))},
-                         {QStringLiteral("name"), entry.name},
+                         {QStringLiteral("name"), masked(entry.name)},
                          {QStringLiteral("where"), QLatin1String(whereKey(entry.where))}};
         if (!entry.localFile.isEmpty()) {
-            file.insert(QStringLiteral("file"), entry.localFile);
+            file.insert(QStringLiteral("file"), masked(entry.localFile));
         }
         if (entry.differs) {
             file.insert(QStringLiteral("differs"), *entry.differs);
@@ -77,22 +78,22 @@ void printJson(const SessionState& state, const Comparison& comparison,
     }
     QJsonArray warned;
     for (const NameWarning& warning : comparison.warnings) {
-        warned.append(QJsonObject{{QStringLiteral("file"), warning.file},
-                                  {QStringLiteral("reason"), warning.reason}});
+        warned.append(QJsonObject{{QStringLiteral("file"), masked(warning.file)},
+                                  {QStringLiteral("reason"), masked(warning.reason)}});
     }
     const QJsonObject root{
         {QStringLiteral("adventure"),
-         QJsonObject{{QStringLiteral("prefix"), state.serverPrefix.value_or(QString())},
-                     {QStringLiteral("name"), state.serverName.value_or(QString())}}},
-        {QStringLiteral("folder"), state.localName.value_or(QString())},
+         QJsonObject{{QStringLiteral("prefix"), masked(state.serverPrefix.value_or(QString()))},
+                     {QStringLiteral("name"), masked(state.serverName.value_or(QString()))}}},
+        {QStringLiteral("folder"), masked(state.localName.value_or(QString()))},
         {QStringLiteral("counts"),
          QJsonObject{{QStringLiteral("local"), local}, {QStringLiteral("service"), service}}},
         {QStringLiteral("files"), files},
         {QStringLiteral("warnings"), warned},
         {QStringLiteral("remembered"),
-         QJsonObject{{QStringLiteral("adventure"), remembered.adventure},
+         QJsonObject{{QStringLiteral("adventure"), masked(remembered.adventure)},
                      {QStringLiteral("recorded"), remembered.recorded}}}};
-    writeRaw(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+    writeRaw(stdout, jsonText(root, QJsonDocument::Indented));
 }
 
 void printText(const SessionState& state, const Comparison& comparison,

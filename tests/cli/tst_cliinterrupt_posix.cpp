@@ -1,7 +1,8 @@
 // Ctrl-C and SIGTERM during integrador-cli's transfers, against a scripted service: a download
 // stops the file it receives and leaves no partial file; an upload sends the files in flight
-// whole and no further one. Both exit 130.
+// whole and no further one. Both exit 130. A quit signal leaves no core file behind.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -63,6 +64,7 @@ class TestCliInterrupt : public QObject {
     void interruptedDownloadLeavesNoPartial();
     void stoppedUploadEndsAfterTheFilesInFlight_data();
     void stoppedUploadEndsAfterTheFilesInFlight();
+    void quitLeavesNoCoreFile();
 
   private:
     QString folder() const { return velmora_->path() + "/Jogo/"; }
@@ -184,6 +186,49 @@ void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
         QVERIFY(requestTarget(request).startsWith(kRoot + "velPtScp.php?"));
         QVERIFY2(request.contains("texto de "), request.constData());
     }
+}
+
+// Ctrl-\ while the password is held: a core file would keep it for whoever reads the dump.
+void TestCliInterrupt::quitLeavesNoCoreFile() {
+    QFile patternFile(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    const QByteArray pattern =
+        patternFile.open(QIODevice::ReadOnly) ? patternFile.readAll().trimmed() : QByteArray();
+    if (pattern.isEmpty() || pattern.startsWith('|') || pattern.contains('/')) {
+        QSKIP("core files do not go to the working folder here");
+    }
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_CORE, &limit) == 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = limit.rlim_max;
+    QVERIFY(setrlimit(RLIMIT_CORE, &limit) == 0);
+    const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_CORE, &saved); });
+    const auto coreFiles = [this] {
+        return QDir(velmora_->path()).entryList({QStringLiteral("core*")}, QDir::Files);
+    };
+    const auto quit = [](qint64 pid) { ::kill(pid_t(pid), SIGQUIT); };
+
+    // Another program quit the same way does leave one here: the check below can see a core.
+    const CliRun other = cli_->runProgram(QStringLiteral("/bin/sleep"), {"30"}, quit);
+    QCOMPARE(other.exitCode, -1);
+    if (coreFiles().isEmpty()) {
+        QSKIP("no core files are written here");
+    }
+    for (const QString& core : coreFiles()) {
+        QVERIFY(QFile::remove(velmora_->path() + '/' + core));
+    }
+
+    server_->enqueue(Reply::raw({}).heldUntilRelease(Reply::ok("Ok").bytes));
+    bool quitSent = false;
+    const CliRun run = cli_->run({"list"}, [&](qint64 pid) {
+        if (server_->waitForRequests(1, kWaitMs)) {
+            quit(pid);
+            quitSent = true;
+        }
+        server_->release();
+    });
+    QVERIFY(quitSent);
+    QCOMPARE(run.exitCode, -1);
+    QCOMPARE(coreFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)

@@ -27,7 +27,10 @@ QList<QJsonObject> objectsIn(const QByteArray& out) {
         [&] {
             QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
                      line.constData());
-            QCOMPARE(document.toJson(QJsonDocument::Compact), line);
+            // Qt writes U+007F to U+009F raw, the program escapes them.
+            if (!line.contains("\\u00")) {
+                QCOMPARE(document.toJson(QJsonDocument::Compact), line);
+            }
         }();
         objects << document.object();
     }
@@ -54,6 +57,8 @@ class TestCliJson : public QObject {
     void eventsInOrderThenTheEnd();
     void dryRunListsInStageOrder();
     void aBigFileTellsItsBytes();
+    void valuesMaskedLinesIntact_data();
+    void valuesMaskedLinesIntact();
 
   private:
     std::unique_ptr<ScriptedServer> server_;
@@ -248,6 +253,68 @@ void TestCliJson::aBigFileTellsItsBytes() {
     QCOMPARE(seen.last(), QStringLiteral("finished"));
     QCOMPARE(seen.mid(1, seen.size() - 2),
              QStringList(seen.size() - 2, QStringLiteral("progress")));
+}
+
+// The password is masked in the values that come from outside, never in the finished line: a
+// password that is a JSON word, a key or one letter leaves every line valid, its events and
+// kinds whole. Characters a terminal may act on are escaped, not written raw.
+void TestCliJson::valuesMaskedLinesIntact_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("scriptAnswer");  // to the upload of a.scp, in Windows-1252
+    QTest::addColumn<QString>("reply");            // its reply as the JSON carries it
+
+    QTest::newRow("a JSON word") << "true" << QByteArray("Ok") << "Ok";
+    QTest::newRow("one letter") << "e" << QByteArray("Ok") << "Ok";
+    QTest::newRow("a key") << "file" << QByteArray("Ok") << "Ok";
+    QTest::newRow("echoed") << "file" << QByteArray("Senha file errada") << "Senha *** errada";
+    // 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no letter in Windows-1252: C1 controls.
+    QTest::newRow("C1 controls") << "pw" << QByteArray("a\x81\x8d\x8f\x90\x9d\x7fz")
+                                 << QString(QLatin1Char('a')) + QChar(0x81) + QChar(0x8D) +
+                                        QChar(0x8F) + QChar(0x90) + QChar(0x9D) + QChar(0x7F) +
+                                        QLatin1Char('z');
+}
+
+void TestCliJson::valuesMaskedLinesIntact() {
+    QFETCH(QString, password);
+    QFETCH(QByteArray, scriptAnswer);
+    QFETCH(QString, reply);
+    AdventureService service;
+    service.answer = [scriptAnswer](const QByteArray& target) {
+        if (target.contains("velPtScp.php") && target.endsWith("Scp=a")) {
+            return Reply::ok(scriptAnswer);
+        }
+        return Reply();
+    };
+    server_->setRoute(service.route());
+    cli_->setEnv(QStringLiteral("TREVANDA_PASSWORD"), password);
+    const CliRun run = cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo", "--json"});
+    QCOMPARE(run.exitCode, scriptAnswer == "Ok" ? 0 : 1);
+    const QList<QJsonObject> objects = objectsIn(run.out);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(eventsOf(objects).first(), QStringLiteral("begin"));
+    QCOMPARE(eventsOf(objects).last(), QStringLiteral("end"));
+    int finished = 0;
+    for (const QJsonObject& object : objects) {
+        if (object.value(QStringLiteral("event")).toString() != QLatin1String("finished")) {
+            continue;
+        }
+        ++finished;
+        QVERIFY(object.value(QStringLiteral("accepted")).isBool());
+        QVERIFY(QStringList({"script", "object", "definitions", "media"})
+                    .contains(object.value(QStringLiteral("kind")).toString()));
+        if (object.value(QStringLiteral("file")).toString() == QLatin1String("a.scp")) {
+            QCOMPARE(object.value(QStringLiteral("reply")).toString(), reply);
+        }
+    }
+    QCOMPARE(finished, 4);
+    // No C1 control in UTF-8 (0xC2 0x80 to 0xC2 0x9F) nor DEL reaches the output raw.
+    for (qsizetype i = 0; i < run.out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(run.out.at(i));
+        QVERIFY2(c != 0x7F, run.out.constData());
+        QVERIFY2(!(c == 0xC2 && i + 1 < run.out.size() &&
+                   static_cast<unsigned char>(run.out.at(i + 1)) <= 0x9F),
+                 run.out.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliJson)

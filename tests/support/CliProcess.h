@@ -47,12 +47,15 @@ class CliProcess {
     // output as it comes and ends it. Null when it did not start within the deadline.
     std::unique_ptr<QProcess> start(const QStringList& arguments) const;
 
+    // Another program run as run() runs the CLI (environment, working folder, deadline), for
+    // a test to compare with.
+    CliRun runProgram(const QString& program, const QStringList& arguments,
+                      const std::function<void(qint64 pid)>& whileRunning) const;
+
   private:
     static constexpr int kDeadlineMs = 120000;
 
     void prepare(QProcess& process) const;
-    CliRun runProgram(const QString& program, const QStringList& arguments,
-                      const std::function<void(qint64 pid)>& whileRunning) const;
 
     QProcessEnvironment env_;
     QString velmoraDir_;
