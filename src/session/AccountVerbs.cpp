@@ -33,6 +33,8 @@ Result Session::logIn() {
         http_, events_,
         scriptAddress(QStringLiteral("velLog.php"), {{"Login", login}, {"Senha", password}})));
     if (reply.line(1) != kOk) {
+        // The earlier account is not counted as logged in with a password that failed.
+        state_.LoggedIn = false;
         setStatus(reply.line(1));
         return done(refusalOf(reply.line(1)));
     }
@@ -46,6 +48,13 @@ Result Session::logIn() {
     setAccount(AccountField::Index, reply.line(5));
     state_.LockMark = reply.line(12);
     if (state_.LockMark == QLatin1String("*")) {
+        // Nothing of an earlier account stays beside the blocked one's, nor counts as logged in.
+        state_.LoggedIn = false;
+        for (const AccountField field :
+             {AccountField::Vip, AccountField::Elements, AccountField::Cda, AccountField::ValidUntil}) {
+            state_.account.remove(field);
+        }
+        events_.stateChanged(StatePart::Account);
         setStatus(QStringLiteral("Este cadastro está bloqueado!"));
         return done(Outcome::Refused);
     }

@@ -36,6 +36,8 @@ class TestAccount : public QObject {
     void blockMark_data();
     void blockMark();
     void shortLoginReplyKeepsWhatWasDone();
+    void laterLoginLeavesNothingOfTheEarlier_data();
+    void laterLoginLeavesNothingOfTheEarlier();
     void listReplies_data();
     void listReplies();
     void passwordEditedAfterLogin();
@@ -200,6 +202,44 @@ void TestAccount::shortLoginReplyKeepsWhatWasDone() {
     form_->inputs[Input::Password] = "pw";
     QVERIFY_THROWS_EXCEPTION(Failure, account_->logIn());
     QVERIFY(!form_->view);
+}
+
+// After a login that succeeded, another that fails or finds its account blocked: the earlier
+// account no longer counts as logged in, and none of its list or fields stay beside the new
+// login's.
+void TestAccount::laterLoginLeavesNothingOfTheEarlier_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("login");  // the login shown afterwards
+    QTest::newRow("wrong password") << QByteArray("Senha incorreta!") << "ana";
+    QTest::newRow("blocked") << QByteArray("Ok\r\nbia\r\nBia\r\nbia@x\r\n7\r\nvipB\r\n-\r\n1"
+                                           "\r\n2\r\n-\r\n2028-01-01\r\n*")
+                             << "bia";
+}
+
+void TestAccount::laterLoginLeavesNothingOfTheEarlier() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, login);
+    logIn();
+    QVERIFY(account_->state().LoggedIn);
+    QCOMPARE(account_->state().catalogue, QStringList{"Castelo|cast"});
+
+    server_->enqueue(Reply::ok(reply));
+    form_->inputs[Input::Login] = "bia";
+    form_->inputs[Input::Password] = "outra";
+    account_->logIn();
+    QVERIFY(!account_->state().LoggedIn);
+    QCOMPARE(account_->state().account.value(AccountField::Login), login);
+    if (login == QLatin1String("bia")) {
+        QVERIFY(account_->state().catalogue.isEmpty());
+        for (const AccountField field : {AccountField::Vip, AccountField::Elements,
+                                         AccountField::Cda, AccountField::ValidUntil}) {
+            QVERIFY(!account_->state().account.contains(field));
+        }
+    }
+    // Not logged in: the account button leads to the login page and asks nothing.
+    account_->openAccount();
+    QCOMPARE(form_->view, View::Login);
+    QCOMPARE(server_->requests().size(), 3);
 }
 
 void TestAccount::listReplies_data() {
