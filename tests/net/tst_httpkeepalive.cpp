@@ -32,6 +32,7 @@ void TestHttpKeepAlive::nextRequest_data() {
     const QString incomplete = QStringLiteral("Resposta incompleta do servidor.");
     const Reply diesAfterRequest = Reply::raw("").closing();
     const Reply diesInsideReply = Reply::raw("HTTP/1.1 200 OK\r\nContent-Le").closing();
+    const Reply diesInsideStatusLine = Reply::raw("HTTP/1.1 20").closing();
 
     for (const Resend resend : {Resend::IfConnectionDied, Resend::Never}) {
         const char* kind = resend == Resend::Never ? "creating" : "reading";
@@ -51,6 +52,9 @@ void TestHttpKeepAlive::nextRequest_data() {
         // Part of a reply came: the request did reach the service, never send it again.
         QTest::addRow("%s: connection dies inside the reply", kind)
             << Reply::ok("primeiro") << false << QList<Reply>{diesInsideReply, ok} << resend
+            << incomplete << QList<int>{0, 0};
+        QTest::addRow("%s: connection dies inside the status line", kind)
+            << Reply::ok("primeiro") << false << QList<Reply>{diesInsideStatusLine, ok} << resend
             << incomplete << QList<int>{0, 0};
     }
     // Dead only after sending, with no reply byte: what the service did is unknown.
