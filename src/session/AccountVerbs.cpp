@@ -50,8 +50,8 @@ Result Session::logIn() {
     if (state_.LockMark == QLatin1String("*")) {
         // Nothing of an earlier account stays beside the blocked one's, nor counts as logged in.
         state_.LoggedIn = false;
-        for (const AccountField field :
-             {AccountField::Vip, AccountField::Elements, AccountField::Cda, AccountField::ValidUntil}) {
+        for (const AccountField field : {AccountField::Vip, AccountField::Elements,
+                                         AccountField::Cda, AccountField::ValidUntil}) {
             state_.account.remove(field);
         }
         events_.stateChanged(StatePart::Account);

@@ -46,6 +46,7 @@ const QString& SettingsFile::lineAt(qsizetype index) const {
 void SettingsFile::startStep(LoginFields& fields) {
     settings_.clear();
     loaded_ = false;
+    storedPassword_.reset();
     if (!QFileInfo::exists(path_)) {
         settings_ = QStringList(createdLines, QString());
         writeFileAtomically(path_, encodeLines(settings_));
@@ -56,6 +57,7 @@ void SettingsFile::startStep(LoginFields& fields) {
 bool SettingsFile::readOnly(LoginFields& fields) {
     settings_.clear();
     loaded_ = false;
+    storedPassword_.reset();
     if (!QFileInfo::exists(path_)) {
         return false;
     }
@@ -63,12 +65,16 @@ bool SettingsFile::readOnly(LoginFields& fields) {
     return true;
 }
 
-void SettingsFile::readFields(LoginFields& fields) {
+QStringList SettingsFile::readLines() const {
     QStringList read;
     for (const QByteArray& line : splitLines(readWholeFile(path_))) {
         read << fromWin1252(line);
     }
-    settings_ = read;
+    return read;
+}
+
+void SettingsFile::readFields(LoginFields& fields) {
+    settings_ = readLines();
     loaded_ = true;
 
     fields.login = lineAt(loginLine);
@@ -86,6 +92,7 @@ void SettingsFile::readFields(LoginFields& fields) {
     const std::optional<QString> password = protector_.unprotect(stored);
     fields.remember = password.has_value();
     fields.password = password.value_or(QString());
+    storedPassword_ = password;
 }
 
 void SettingsFile::endStep(const LoginFields& fields) {
@@ -99,12 +106,30 @@ void SettingsFile::endStep(const LoginFields& fields) {
     }
     lines[loginLine] = oneLine(fields.login);
     if (fields.remember) {
-        lines[passwordLine] = protector_.protect(fields.password);
+        // The same password, already protected, is the same line.
+        if (storedPassword_ != fields.password) {
+            lines[passwordLine] = protector_.protect(fields.password);
+        }
         lines[rememberLine] = QStringLiteral("*");
     } else if (!lines[passwordLine].isEmpty() &&
                !PasswordProtector::isProtected(lines[passwordLine])) {
         lines[passwordLine] = protector_.protect(lines[passwordLine]);
     }
+    // Another program (the terminal's login --remember, a second window) may have written the
+    // file since the start: only the lines this run changed go over what is there now.
+    if (QFileInfo::exists(path_)) {
+        QStringList now = readLines();
+        while (now.size() < lines.size()) {
+            now << QString();
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i >= settings_.size() || lines.at(i) != settings_.at(i)) {
+                now[i] = lines.at(i);
+            }
+        }
+        lines = now;
+    }
     writeFileAtomically(path_, encodeLines(lines));
     settings_ = lines;
+    storedPassword_ = fields.remember ? std::optional<QString>(fields.password) : storedPassword_;
 }

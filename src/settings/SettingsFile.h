@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "settings/PasswordProtector.h"
 
@@ -25,8 +26,10 @@ class SettingsFile {
     void startStep(LoginFields& fields);
     // End step. Does nothing while the list holds no line (the file was empty or could not
     // be read). A file of fewer than five lines is completed with empty lines. The password
-    // is only ever written protected. Throws Failure when the file can't be written; the old
-    // file stays whole.
+    // is only ever written protected. Only the lines that differ from what the start step
+    // read are written, over the file as it is now: what another program wrote meanwhile
+    // stays. Throws Failure when the file can't be read again or written; the old file stays
+    // whole.
     void endStep(const LoginFields& fields);
     // Reads the fields as the start step does, but never creates the file; false when there
     // is none. For a front end that must not touch the window's settings.
@@ -36,6 +39,7 @@ class SettingsFile {
     bool loaded() const { return loaded_; }
 
   private:
+    QStringList readLines() const;
     void readFields(LoginFields& fields);
     // Line `index` of what was read; a line the file doesn't hold is a Failure.
     const QString& lineAt(qsizetype index) const;
@@ -44,4 +48,6 @@ class SettingsFile {
     PasswordProtector& protector_;
     QStringList settings_;
     bool loaded_ = false;
+    // The remembered password the protected line held when read, to tell it unchanged.
+    std::optional<QString> storedPassword_;
 };

@@ -211,8 +211,9 @@ void TestAccount::laterLoginLeavesNothingOfTheEarlier_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("login");  // the login shown afterwards
     QTest::newRow("wrong password") << QByteArray("Senha incorreta!") << "ana";
-    QTest::newRow("blocked") << QByteArray("Ok\r\nbia\r\nBia\r\nbia@x\r\n7\r\nvipB\r\n-\r\n1"
-                                           "\r\n2\r\n-\r\n2028-01-01\r\n*")
+    QTest::newRow("blocked") << QByteArray(
+                                    "Ok\r\nbia\r\nBia\r\nbia@x\r\n7\r\nvipB\r\n-\r\n1"
+                                    "\r\n2\r\n-\r\n2028-01-01\r\n*")
                              << "bia";
 }
 

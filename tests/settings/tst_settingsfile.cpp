@@ -44,6 +44,8 @@ class TestSettingsFile : public QObject {
     void startAndEnd();
     void rememberedAcrossRuns_data();
     void rememberedAcrossRuns();
+    void anotherWriterMeanwhileKept_data();
+    void anotherWriterMeanwhileKept();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void settingsPathIsFolder();
@@ -258,6 +260,57 @@ void TestSettingsFile::rememberedAcrossRuns() {
     QCOMPARE(fields.remember, lastStart.remember);
     QCOMPARE(fields.password, lastStart.password);
     QCOMPARE(splitLines(readFile(path_)).size(), 10);
+}
+
+// A window open from start to end while another program (the terminal's login --remember, a
+// second window) remembers a login and password: the window's end writes only what it changed.
+void TestSettingsFile::anotherWriterMeanwhileKept_data() {
+    QTest::addColumn<LoginFields>("windowEnd");  // the window's fields at its end
+    QTest::addColumn<LoginFields>("nextStart");  // what the next start finds
+
+    const QString other = QStringLiteral("senha-do-terminal");
+    QTest::newRow("the window changed nothing")
+        << LoginFields{QStringLiteral("ana"), true, QStringLiteral("senha-1")}
+        << LoginFields{QStringLiteral("bia"), true, other};
+    QTest::newRow("the window used another login")
+        << LoginFields{QStringLiteral("carla"), true, QStringLiteral("senha-1")}
+        << LoginFields{QStringLiteral("carla"), true, other};
+    QTest::newRow("the window remembered another password")
+        << LoginFields{QStringLiteral("ana"), true, QStringLiteral("senha-2")}
+        << LoginFields{QStringLiteral("bia"), true, QStringLiteral("senha-2")};
+    QTest::newRow("the window unticked the box")
+        << LoginFields{QStringLiteral("ana"), false, QString()}
+        << LoginFields{QStringLiteral("bia"), true, other};
+}
+
+void TestSettingsFile::anotherWriterMeanwhileKept() {
+    QFETCH(LoginFields, windowEnd);
+    QFETCH(LoginFields, nextStart);
+    PasswordProtector protector(keyPath_);
+    {
+        SettingsFile first(path_, protector);
+        start(first, false);
+        first.endStep({QStringLiteral("ana"), true, QStringLiteral("senha-1")});
+    }
+    SettingsFile window(path_, protector);
+    const LoginFields atStart = start(window, false);
+    QCOMPARE(atStart.password, QStringLiteral("senha-1"));
+
+    SettingsFile terminal(path_, protector);
+    start(terminal, false);
+    terminal.endStep({QStringLiteral("bia"), true, QStringLiteral("senha-do-terminal")});
+    // A line of its own past the window's: kept whatever the window does.
+    QByteArray withExtra = readFile(path_);
+    withExtra.replace(withExtra.size() - 2, 2, "\r\nextra\r\n");
+    writeFile(path_, withExtra);
+
+    window.endStep(windowEnd);
+    SettingsFile next(path_, protector);
+    const LoginFields found = start(next, false);
+    QCOMPARE(found.login, nextStart.login);
+    QCOMPARE(found.remember, nextStart.remember);
+    QCOMPARE(found.password, nextStart.password);
+    QCOMPARE(splitLines(readFile(path_)).value(10), QByteArray("extra"));
 }
 
 void TestSettingsFile::failedWriteKeepsOldFile_data() {
