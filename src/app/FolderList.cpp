@@ -57,6 +57,20 @@ void FolderList::enterItem(QListWidgetItem* item) {
     }
 }
 
+void FolderList::refresh() {
+    const QListWidgetItem* chosen = currentItem();
+    const QString kept = chosen != nullptr ? chosen->data(kPathRole).toString() : QString();
+    rebuild();
+    const bool blocked = blockSignals(true);
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->data(kPathRole).toString() == kept) {
+            setCurrentRow(row);
+            break;
+        }
+    }
+    blockSignals(blocked);
+}
+
 void FolderList::rebuild() {
     const bool blocked = blockSignals(true);
     clear();

@@ -21,6 +21,9 @@ class FolderList : public LeftButtonList {
     QString folder() const { return folder_; }
     // Moves into `path`; false (and nothing changes) when it can't be entered.
     bool moveInto(const QString& path);
+    // Reads the folder again (folders made or removed since), the chosen item kept chosen while
+    // it is still there; nothing is reported.
+    void refresh();
 
   signals:
     void chosen(const QString& item);

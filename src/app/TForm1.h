@@ -114,8 +114,9 @@ class TForm1 : public QWidget {
     QLabel* addValue(QWidget* page, Ctl control, const char* name, int x, int y);
     void addValueRow(QWidget* page, const QString& caption, Ctl control, const char* name,
                      int captionRight, int valueX, int y, int captionWidth);
-    QLineEdit* addEntry(QWidget* page, Ctl control, const char* name, const QRect& geometry,
-                        int maxLength = 0);
+    // An edit field labelled by `caption` for assistive technology.
+    QLineEdit* addEntry(QWidget* page, QLabel* caption, Ctl control, const char* name,
+                        const QRect& geometry, int maxLength = 0);
 
     void FormCreate(const QString& programPath);
 

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "app/FolderList.h"
 #include "app/ImageButton.h"
 #include "app/TForm1.h"
 
@@ -65,6 +66,8 @@ void TForm1::Image1Click() {
 
 void TForm1::btGenClick() {
     showPage(Page::LoadAdv);
+    // Adventure folders made since the list was last read show up.
+    Advents->refresh();
 }
 
 void TForm1::btUsrClick() {

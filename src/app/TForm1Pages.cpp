@@ -129,6 +129,10 @@ void TForm1::buildPages() {
     edits_[Ctl::XLog]->setText(startFields_.login);
     ckLmb->setChecked(startFields_.remember);
     edits_[Ctl::XSen]->setText(startFields_.password);
+    // A remembered login is already there: what is typed first is the password.
+    if (!startFields_.login.isEmpty()) {
+        page(Page::Default)->setFocusProxy(edits_[Ctl::XSen]);
+    }
     for (ImageButton* button :
          {btUsr, btLog, btVip, btVp2, btCrc, btNwa, btInt, btEsp, btDow, btEx1, btEx2}) {
         PaintButtonUp(button, Qt::black);
@@ -181,9 +185,11 @@ void TForm1::addValueRow(QWidget* page, const QString& caption, Ctl control, con
                         value->height());
 }
 
-QLineEdit* TForm1::addEntry(QWidget* page, Ctl control, const char* name, const QRect& geometry,
-                            int maxLength) {
+QLineEdit* TForm1::addEntry(QWidget* page, QLabel* caption, Ctl control, const char* name,
+                            const QRect& geometry, int maxLength) {
     QLineEdit* edit = makeEntry(page, geometry, maxLength);
+    // A screen reader names the field by its caption.
+    caption->setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     edits_[control] = edit;
     return edit;
@@ -203,12 +209,14 @@ void TForm1::buildLoginPage(QWidget* page) {
               QStringLiteral("Se já tem uma conta criada no Trevanda, preencha os campos abaixo e "
                              "acesse seu cadastro..."),
               QRect(20, 180, 686, 46));
-    makeCaptionEndingAt(page, TypeStyle::FieldCaptionBold, QStringLiteral("Login:"), 106, 250, 90,
-                        20);
-    QLineEdit* login = addEntry(page, Ctl::XLog, "XLog", QRect(115, 250, 120, 20), 16);
-    makeCaptionEndingAt(page, TypeStyle::FieldCaptionBold, QStringLiteral("Senha:"), 326, 250, 80,
-                        20);
-    QLineEdit* password = addEntry(page, Ctl::XSen, "XSen", QRect(335, 250, 120, 20), 16);
+    QLabel* loginCaption = makeCaptionEndingAt(page, TypeStyle::FieldCaptionBold,
+                                               QStringLiteral("Login:"), 106, 250, 90, 20);
+    QLineEdit* login =
+        addEntry(page, loginCaption, Ctl::XLog, "XLog", QRect(115, 250, 120, 20), 16);
+    QLabel* passwordCaption = makeCaptionEndingAt(page, TypeStyle::FieldCaptionBold,
+                                                  QStringLiteral("Senha:"), 326, 250, 80, 20);
+    QLineEdit* password =
+        addEntry(page, passwordCaption, Ctl::XSen, "XSen", QRect(335, 250, 120, 20), 16);
     password->setFont(courierFont(16, true));
     password->setEchoMode(QLineEdit::Password);
     password->setStyle(asteriskStyle_);
@@ -247,11 +255,13 @@ void TForm1::buildScratchLists(QWidget* page) {
     lsFiles->setObjectName(QStringLiteral("lsFiles"));
     lsFiles->setGeometry(10, 50, 300, 300);
     lsFiles->setFocusPolicy(Qt::NoFocus);
+    lsFiles->setAccessibleName(QStringLiteral("arquivos"));
     Memo1 = new QPlainTextEdit(page);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(320, 50, 400, 300);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setAccessibleName(QStringLiteral("texto"));
 }
 
 void TForm1::buildFolderPage(QWidget* page) {
@@ -296,11 +306,14 @@ void TForm1::buildAccountPage(QWidget* page) {
               QStringLiteral("Para espelhar um adventure Velmora no Trevanda é preciso que ele já "
                              "tenha sido criado, segundo as regras do TR."),
               QRect(430, 250, 301, 96));
-    makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("Nome:"), 485, 365, 60, 18);
-    QLineEdit* name = addEntry(page, Ctl::Edit1, "Edit1", QRect(490, 365, 241, 18));
-    makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("Prefixo:"), 485, 390, 60,
-                        18);
-    QLineEdit* prefix = addEntry(page, Ctl::Edit2, "Edit2", QRect(490, 390, 71, 18));
+    QLineEdit* name = addEntry(page,
+                               makeCaptionEndingAt(page, TypeStyle::FieldCaption,
+                                                   QStringLiteral("Nome:"), 485, 365, 60, 18),
+                               Ctl::Edit1, "Edit1", QRect(490, 365, 241, 18));
+    QLineEdit* prefix = addEntry(page,
+                                 makeCaptionEndingAt(page, TypeStyle::FieldCaption,
+                                                     QStringLiteral("Prefixo:"), 485, 390, 60, 18),
+                                 Ctl::Edit2, "Edit2", QRect(490, 390, 71, 18));
     btNwa = addButton(page, "btNwa", QStringLiteral("criar adv TR"), 610, 402, &TForm1::btNwaClick);
     connect(prefix, &QLineEdit::returnPressed, btNwa, &Picture::click);
     setTabOrder(Advs, name);
@@ -314,27 +327,35 @@ void TForm1::buildNewAccountPage(QWidget* page) {
                              "dados abaixo e clique no botão \"criar\". Não deixe de informar um "
                              "e-mail válido, usado para destravar a conta."),
               QRect(20, 25, 696, 71));
-    makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("Login:"), 225, 125, 100, 18);
-    QLineEdit* login = addEntry(page, Ctl::Edit14, "Edit14", QRect(230, 125, 96, 18), 16);
-    makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("Senha"), 395, 125, 60, 18);
-    QLineEdit* password = addEntry(page, Ctl::Edit15, "Edit15", QRect(400, 125, 96, 18), 16);
+    QLineEdit* login = addEntry(page,
+                                makeCaptionEndingAt(page, TypeStyle::FieldCaption,
+                                                    QStringLiteral("Login:"), 225, 125, 100, 18),
+                                Ctl::Edit14, "Edit14", QRect(230, 125, 96, 18), 16);
+    QLineEdit* password = addEntry(page,
+                                   makeCaptionEndingAt(page, TypeStyle::FieldCaption,
+                                                       QStringLiteral("Senha"), 395, 125, 60, 18),
+                                   Ctl::Edit15, "Edit15", QRect(400, 125, 96, 18), 16);
     password->setEchoMode(QLineEdit::Password);
     password->setStyle(asteriskStyle_);
-    makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("Seu nome:"), 225, 160, 100,
-                        18);
-    QLineEdit* person = addEntry(page, Ctl::Edit17, "Edit17", QRect(230, 160, 266, 18));
-    makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("E-mail:"), 225, 195, 100,
-                        18);
-    QLineEdit* mail = addEntry(page, Ctl::Edit16, "Edit16", QRect(230, 195, 266, 18));
+    QLineEdit* person =
+        addEntry(page,
+                 makeCaptionEndingAt(page, TypeStyle::FieldCaption, QStringLiteral("Seu nome:"),
+                                     225, 160, 100, 18),
+                 Ctl::Edit17, "Edit17", QRect(230, 160, 266, 18));
+    QLineEdit* mail = addEntry(page,
+                               makeCaptionEndingAt(page, TypeStyle::FieldCaption,
+                                                   QStringLiteral("E-mail:"), 225, 195, 100, 18),
+                               Ctl::Edit16, "Edit16", QRect(230, 195, 266, 18));
     btCrc = addButton(page, "btCrc", QStringLiteral("criar"), 230, 227, &TForm1::btCrcClick);
     connect(person, &QLineEdit::returnPressed, btCrc, &Picture::click);
     btVp2 = addButton(page, "btVp2", QStringLiteral("acesso VIP"), 20, 400, &TForm1::btVipClick);
     makeLabel(page, TypeStyle::Paragraph,
               QStringLiteral("Clique aqui para mais informações ou assinatura vip."),
               QRect(120, 402, 611, 26));
+    // Tab goes the way the page reads, so each value lands in the field its caption names.
     setTabOrder(login, password);
-    setTabOrder(password, mail);
-    setTabOrder(mail, person);
+    setTabOrder(password, person);
+    setTabOrder(person, mail);
     page->setFocusProxy(login);
 }
 

@@ -1,4 +1,5 @@
 // The local folder's verbs: choosing and checking it, counting it, starting its game.
+#include <QFileInfo>
 #include <initializer_list>
 
 #include "local/CaseMatch.h"
@@ -50,6 +51,12 @@ Result Session::startGame() {
     }
     const QString program =
         CaseMatch(state_.AdvDir).find(*state_.localName + QStringLiteral(".exe"));
+    // Without it the opener fails where nobody looks: the status line says so.
+    if (!QFileInfo(state_.AdvDir + program).isFile()) {
+        setStatus(
+            QStringLiteral("O programa do jogo, %1, não está na pasta do adventure!").arg(program));
+        return done(Outcome::NotAsked);
+    }
     events_.launch(state_.AdvDir + program, QString());
     return done();
 }

@@ -154,42 +154,49 @@ Transfer Session::upload(const FileChoice& wanted) {
     // Saved when it goes out of scope, also when a failure ends the upload.
     const std::unique_ptr<PushRecord> record = openRecord();
 
-    for (const UploadStage& stage : uploadStages()) {
-        QStringList files = stageFiles(stage, state_.AdvDir, state_.AdvName);
-        if (stage.kind != StageKind::Definitions) {
-            state_.lsFiles = files;
-        }
-        if (wanted) {
-            files.removeIf([&](const QString& file) { return !wanted(file); });
-        }
-        files.removeIf([&](const QString& file) {
-            if (sendableName(stage, file)) {
-                return false;
+    try {
+        for (const UploadStage& stage : uploadStages()) {
+            QStringList files = stageFiles(stage, state_.AdvDir, state_.AdvName);
+            if (stage.kind != StageKind::Definitions) {
+                state_.lsFiles = files;
             }
-            const FileEvent refused{file, kindOf(stage), 0, false, kUnsendableName};
-            result.files << refused;
-            events_.fileFinished(refused);
-            events_.stepGauge();
-            return true;
-        });
-        if (files.isEmpty() && wanted) {
-            continue;
-        }
-        showStatusNow(QString::fromUtf8(stage.status));
-        events_.stageStarted(QString::fromUtf8(stage.status));
-        runner().run(files.size(), [&](qsizetype i) -> std::unique_ptr<FileStep> {
-            const QString& file = files.at(i);
-            if (stage.kind == StageKind::Media) {
-                return std::make_unique<SendMedia>(
-                    events_, result.files, file, state_.AdvDir + file,
-                    adventureAddress(stage.script, "Arq", file), record.get());
+            if (wanted) {
+                files.removeIf([&](const QString& file) { return !wanted(file); });
             }
-            return std::make_unique<SendText>(
-                events_, state_, result.files, kindOf(stage), file,
-                stage.nameKey ? adventureAddress(stage.script, stage.nameKey, itemName(stage, file))
-                              : adventureAddress(stage.script),
-                record.get());
-        });
+            files.removeIf([&](const QString& file) {
+                if (sendableName(stage, file)) {
+                    return false;
+                }
+                const FileEvent refused{file, kindOf(stage), 0, false, kUnsendableName};
+                result.files << refused;
+                events_.fileFinished(refused);
+                events_.stepGauge();
+                return true;
+            });
+            if (files.isEmpty() && wanted) {
+                continue;
+            }
+            showStatusNow(QString::fromUtf8(stage.status));
+            events_.stageStarted(QString::fromUtf8(stage.status));
+            runner().run(files.size(), [&](qsizetype i) -> std::unique_ptr<FileStep> {
+                const QString& file = files.at(i);
+                if (stage.kind == StageKind::Media) {
+                    return std::make_unique<SendMedia>(
+                        events_, result.files, file, state_.AdvDir + file,
+                        adventureAddress(stage.script, "Arq", file), record.get());
+                }
+                return std::make_unique<SendText>(
+                    events_, state_, result.files, kindOf(stage), file,
+                    stage.nameKey
+                        ? adventureAddress(stage.script, stage.nameKey, itemName(stage, file))
+                        : adventureAddress(stage.script),
+                    record.get());
+            });
+        }
+    } catch (const Failure& failure) {
+        // The status line said the upload was under way: it now says why it ended.
+        showStatusNow(failure.text());
+        throw;
     }
 
     showStatusNow(QStringLiteral("Upload completo."));

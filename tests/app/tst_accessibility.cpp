@@ -45,6 +45,14 @@ void TestAccessibility::namesAndRoles_data() {
     QTest::newRow("G1") << "G1" << QAccessible::ProgressBar << "progresso";
     QTest::newRow("Advs") << "Advs" << QAccessible::List << "adventures no servidor Trevanda";
     QTest::newRow("Advents") << "Advents" << QAccessible::List << "pastas locais";
+    QTest::newRow("lsFiles") << "lsFiles" << QAccessible::List << "arquivos";
+    // Each edit field is named by the caption beside it.
+    const QList<std::pair<const char*, const char*>> fields{
+        {"XLog", "Login:"},   {"XSen", "Senha:"},  {"Edit1", "Nome:"},      {"Edit2", "Prefixo:"},
+        {"Edit14", "Login:"}, {"Edit15", "Senha"}, {"Edit17", "Seu nome:"}, {"Edit16", "E-mail:"}};
+    for (const auto& [field, caption] : fields) {
+        QTest::newRow(field) << field << QAccessible::EditableText << QString::fromUtf8(caption);
+    }
 }
 
 void TestAccessibility::namesAndRoles() {
@@ -56,6 +64,12 @@ void TestAccessibility::namesAndRoles() {
     QVERIFY(accessible != nullptr);
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
+    if (role == QAccessible::EditableText) {
+        // And labelled by it: the relation a screen reader follows to the caption.
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    }
 }
 
 void TestAccessibility::pressingAButtonClicksIt_data() {

@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/Lamp.h"
+#include "core/Files.h"
 #include "support/FormFixture.h"
 #include "support/ScopedProcessSettings.h"
 
@@ -26,6 +30,9 @@ class TestWindow : public QObject {
     void firstFieldTakesTheFocus_data();
     void firstFieldTakesTheFocus();
     void loginThenTabThenPasswordFillsBothFields();
+    void rememberedLoginStartsInThePassword();
+    void newAccountFilledInReadingOrder();
+    void folderListReadAgainWhenShown();
     void enterInTheLastFieldClicksTheRowsButton_data();
     void enterInTheLastFieldClicksTheRowsButton();
     void folderChoiceReachesTheLocalFolderCheck();
@@ -169,7 +176,7 @@ void TestWindow::keyboardOrder_data() {
     QTest::newRow("login") << Page::Default << QStringList{"XLog", "XSen", "ckLmb"};
     QTest::newRow("account") << Page::Trevanda << QStringList{"Advs", "Edit1", "Edit2"};
     QTest::newRow("new account") << Page::NewConta
-                                 << QStringList{"Edit14", "Edit15", "Edit16", "Edit17"};
+                                 << QStringList{"Edit14", "Edit15", "Edit17", "Edit16"};
 }
 
 void TestWindow::keyboardOrder() {
@@ -250,6 +257,73 @@ void TestWindow::loginThenTabThenPasswordFillsBothFields() {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("segredo"));
     QCOMPARE(fixture.form->text(Ctl::XLog), QStringLiteral("maria"));
     QCOMPARE(fixture.form->text(Ctl::XSen), QStringLiteral("segredo"));
+}
+
+// With a login remembered, what is typed first is the password, not more of the login.
+void TestWindow::rememberedLoginStartsInThePassword() {
+    QTemporaryDir dir;
+    QStringList lines(10, QString());
+    lines[2] = QStringLiteral("nova");
+    writeFileAtomically(dir.filePath(QStringLiteral("integrador.ini")),
+                        lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    TForm1Options options;
+    options.keyPath = dir.filePath(QStringLiteral("password.key"));
+    QStringList errors;
+    options.showError = [&errors](const QString& text) { errors << text; };
+    options.quit = [] {};
+    TForm1 form(dir.filePath(QStringLiteral("integrador.bin")), options);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.showPage(Page::Default);
+    QCOMPARE(focusName(), QStringLiteral("XSen"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("segredo"));
+    QCOMPARE(form.text(Ctl::XLog), QStringLiteral("nova"));
+    QCOMPARE(form.text(Ctl::XSen), QStringLiteral("segredo"));
+    QCOMPARE(errors, QStringList());
+}
+
+// Typed in the order the page reads, each value lands in the field its caption names.
+void TestWindow::newAccountFilledInReadingOrder() {
+    FormFixture fixture;
+    QVERIFY(showActive(fixture));
+    fixture.form->showPage(Page::NewConta);
+    const QStringList values{"ana", "segredo", "Ana Maria", "ana@example.test"};
+    for (const QString& value : values) {
+        QTest::keyClicks(QApplication::focusWidget(), value);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(fixture.form->text(Ctl::Edit14), values.at(0));
+    QCOMPARE(fixture.form->text(Ctl::Edit15), values.at(1));
+    QCOMPARE(fixture.form->text(Ctl::Edit17), values.at(2));
+    QCOMPARE(fixture.form->text(Ctl::Edit16), values.at(3));
+}
+
+// A folder made while the program runs shows up when the folder page is opened again.
+void TestWindow::folderListReadAgainWhenShown() {
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("Antes")));
+    FormFixture fixture;
+    fixture.form->show();
+    const auto names = [&fixture] {
+        QStringList shown;
+        const QListWidget* advents = fixture.child<QListWidget>("Advents");
+        for (int row = 0; row < advents->count(); ++row) {
+            shown << advents->item(row)->text();
+        }
+        return shown;
+    };
+    QTest::mouseClick(fixture.child<QWidget>("btGen"), Qt::LeftButton, {}, QPoint(20, 10));
+    QVERIFY(names().contains(QStringLiteral("Antes")));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("Depois")));
+    fixture.form->showPage(Page::Default);
+    QTest::mouseClick(fixture.child<QWidget>("btGen"), Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(fixture.form->currentPage(), Page::LoadAdv);
+    QVERIFY2(names().contains(QStringLiteral("Depois")), qPrintable(names().join(' ')));
+    QCOMPARE(fixture.errors, QStringList());
 }
 
 void TestWindow::enterInTheLastFieldClicksTheRowsButton_data() {

@@ -71,7 +71,9 @@ void TestUploadFaults::replyBroken() {
     }
     QCOMPARE(failure, message);
     QCOMPARE(f.server.requests().size(), broken + 1);
-    QCOMPARE(f.form.status, status);
+    // The stage was shown, then replaced by why the upload ended.
+    QVERIFY(f.form.paintedMessages.contains(status));
+    QCOMPARE(f.form.status, message);
     QVERIFY(f.form.gaugeVisible);
     QCOMPARE(f.form.lamp(), broken == 3 ? Lamp::Red : Lamp::Lime);
     // The upload only reads: the folder is as it was.

@@ -345,7 +345,7 @@ void TestLocalAdventure::startGame_data() {
 void TestLocalAdventure::startGame() {
     QFETCH(QStringList, choices);
     QFETCH(QString, target);
-    make(appDir_, {"A/A.ini", "B/b.ini"});
+    make(appDir_, {"A/A.ini", "A/A.exe", "B/b.ini", "B/B.exe"});
     for (const QString& item : choices) {
         choose(item);
     }
@@ -364,15 +364,15 @@ void TestLocalAdventure::startGame() {
 
 void TestLocalAdventure::startGameFindsProgramIgnoringCase_data() {
     QTest::addColumn<QStringList>("files");  // in the adventure folder A besides A.ini
-    QTest::addColumn<QString>("program");    // what the shell is asked to open, in A
+    QTest::addColumn<QString>("program");    // what the shell is asked to open, in A; empty: none
     QTest::newRow("same case") << QStringList{"A.exe"} << QStringLiteral("A.exe");
     QTest::newRow("made on Windows") << QStringList{"A.EXE"} << QStringLiteral("A.EXE");
     QTest::newRow("name in other case") << QStringList{"a.Exe"} << QStringLiteral("a.Exe");
     QTest::newRow("two: the first in code-point order")
         << QStringList{"a.exe", "A.EXE", "A.exe"} << QStringLiteral("A.EXE");
-    QTest::newRow("none: the name as it is") << QStringList{} << QStringLiteral("A.exe");
-    QTest::newRow("a folder is no program") << QStringList{"A.EXE/"} << QStringLiteral("A.exe");
-    QTest::newRow("another program") << QStringList{"B.EXE"} << QStringLiteral("A.exe");
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("a folder is no program") << QStringList{"A.EXE/"} << QString();
+    QTest::newRow("another program") << QStringList{"B.EXE"} << QString();
 }
 
 void TestLocalAdventure::startGameFindsProgramIgnoringCase() {
@@ -384,7 +384,16 @@ void TestLocalAdventure::startGameFindsProgramIgnoringCase() {
     make(appDir_, {QStringLiteral("A/A.ini")});
     make(appDir_ + QStringLiteral("A"), files);
     choose(QStringLiteral("A"));
+    form_->status = QString();
     adventure_->startGame();
+    if (program.isEmpty()) {
+        // Said where the user looks, not left to the opener's own complaint.
+        QCOMPARE(form_->status,
+                 QStringLiteral("O programa do jogo, A.exe, não está na pasta do adventure!"));
+        QVERIFY(form_->shellCalls.isEmpty());
+        return;
+    }
+    QCOMPARE(form_->status, QString());
     QCOMPARE(form_->shellCalls.size(), 1);
     QCOMPARE(form_->shellCalls[0].first, appDir_ + QStringLiteral("A/") + program);
 }

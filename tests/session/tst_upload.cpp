@@ -35,6 +35,7 @@ class TestUpload : public QObject {
     void fileEventsCarryTheirKind();
     void gaugeRangeFromLocalTotal();
     void missingDefinitionsEndsUpload();
+    void failedRequestLeavesItsReasonShown();
     void namesOutsideWin1252NotSent();
     void caseTwinsSentOnce_data();
     void caseTwinsSentOnce();
@@ -340,11 +341,36 @@ void TestUpload::missingDefinitionsEndsUpload() {
     MirrorFixture f;
     f.put("m.png", "PNG");
     QVERIFY(QFile::remove(f.advDir() + "Jogo.ini"));
-    QVERIFY_THROWS_EXCEPTION(Failure, f.session.upload());
+    QString failure;
+    try {
+        f.session.upload();
+    } catch (const Failure& caught) {
+        failure = caught.text();
+    }
+    QVERIFY(!failure.isEmpty());
     QCOMPARE(f.server.connectionCount(), 0);
-    QCOMPARE(f.form.status, QStringLiteral("Espelhando as definições..."));
+    // The status line says why the upload ended, not that it is still under way.
+    QCOMPARE(f.form.status, failure);
     QCOMPARE(f.form.lamp(), Lamp::Lime);
     QVERIFY(f.form.gaugeVisible);
+}
+
+// A file's request failing in mid-upload: the failure reaches the caller, and the status line
+// no longer says that the upload goes on.
+void TestUpload::failedRequestLeavesItsReasonShown() {
+    MirrorFixture f;
+    f.put("m.png", "PNG");
+    f.server.enqueue(Reply::ok("Ok"));  // definitions
+    f.server.enqueue(Reply::raw("HTTP/1.1 200 OK\r\nContent-Le").closing());
+    QString failure;
+    try {
+        f.session.upload();
+    } catch (const Failure& caught) {
+        failure = caught.text();
+    }
+    QVERIFY(!failure.isEmpty());
+    QVERIFY(f.form.paintedMessages.contains(QStringLiteral("Fazendo upload, aguarde...")));
+    QCOMPARE(f.form.status, failure);
 }
 
 void TestUpload::caseTwinsSentOnce_data() {
