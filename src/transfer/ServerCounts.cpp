@@ -45,9 +45,9 @@ MediaCounts countMedia(const QStringList& lines) {
 }
 
 bool isPlainFileName(const QString& name) {
-    // A leading dot hides the file from every later count and upload; a leading blank hides
-    // it from the eye.
-    if (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front().isSpace())) {
+    // A leading dot hides the file from every later count and upload. A leading blank is
+    // only a name: it is fetched like a blank inside one.
+    if (!name.isEmpty() && name.front() == QLatin1Char('.')) {
         return false;
     }
     return std::none_of(name.begin(), name.end(), [](QChar c) {

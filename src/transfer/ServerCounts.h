@@ -25,7 +25,7 @@ MediaCounts countMedia(const QStringList& lines);
 
 // Whether a listed name makes a plain file name: none of "\", "/" and ":", which could lead
 // outside the adventure folder, no control characters (terminal escapes among them), and no
-// leading dot or blank, which would make a file the folder's listings never show.
+// leading dot, which would make a file the folder's listings never show.
 bool isPlainFileName(const QString& name);
 // Whether a file name ends in one of the six media extensions, in any letter case.
 bool hasMediaExtension(const QString& name);
