@@ -16,6 +16,7 @@
 #include "app/ErrorBox.h"
 #include "app/FontSystem.h"
 #include "app/ProgramFile.h"
+#include "app/SingleWindow.h"
 #include "app/TForm1.h"
 #include "app/VelmoraFolder.h"
 #include "net/ServiceAddress.h"
@@ -208,6 +209,11 @@ int main(int argc, char* argv[]) {
         complain(QStringLiteral("não foi possível entrar na pasta Velmora \"%1\"")
                      .arg(folder.workingFolder));
     }
+    // A window already open on this folder comes to the front instead of a second one.
+    SingleWindow single(QFileInfo(folder.programPath).absolutePath());
+    if (single.raisedAnother()) {
+        return 0;
+    }
     const QString earlier = adoptEarlierSettings(folder.programPath);
     if (!earlier.isEmpty()) {
         complain(earlier);
@@ -215,6 +221,11 @@ int main(int argc, char* argv[]) {
     TForm1Options options;
     options.recordFolder = recordsFolder();
     TForm1 form(folder.programPath, std::move(options));
+    single.onRaise([&form] {
+        form.showNormal();
+        form.raise();
+        form.activateWindow();
+    });
     form.showCentred();
     return app.exec();
 }
