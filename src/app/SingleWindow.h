@@ -8,10 +8,10 @@
 
 // One window per program folder. The first window on a folder holds a lock file and listens
 // on a local socket, both named for the user's canonical folder, in the user's runtime folder
-// or else the user's cache folder (on Windows, a pipe only the user may open). A later start on the same folder asks the first
-// to come to the front, and ends: two windows over each other would each write the settings
-// file and the push record. A lock left by a killed window is taken over (its process is
-// gone); a connection carries no data, so nothing from it is read.
+// or else the user's cache folder (on Windows, a pipe only the user may open). A later start on the
+// same folder asks the first to come to the front, and ends: two windows over each other would each
+// write the settings file and the push record. A lock left by a killed window is taken over (its
+// process is gone); a connection carries no data, so nothing from it is read.
 class SingleWindow {
   public:
     // `place`: where the lock file and the socket go; empty for the user's own folder.

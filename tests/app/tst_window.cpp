@@ -33,6 +33,7 @@ class TestWindow : public QObject {
     void rememberedLoginStartsInThePassword();
     void newAccountFilledInReadingOrder();
     void folderListReadAgainWhenShown();
+    void gameButtonWithoutTheProgramSaysSo();
     void enterInTheLastFieldClicksTheRowsButton_data();
     void enterInTheLastFieldClicksTheRowsButton();
     void folderChoiceReachesTheLocalFolderCheck();
@@ -323,6 +324,19 @@ void TestWindow::folderListReadAgainWhenShown() {
     QTest::mouseClick(fixture.child<QWidget>("btGen"), Qt::LeftButton, {}, QPoint(20, 10));
     QCOMPARE(fixture.form->currentPage(), Page::LoadAdv);
     QVERIFY2(names().contains(QStringLiteral("Depois")), qPrintable(names().join(' ')));
+    QCOMPARE(fixture.errors, QStringList());
+}
+
+// "executar" on an adventure folder without its game program says so where the user looks.
+void TestWindow::gameButtonWithoutTheProgramSaysSo() {
+    FormFixture fixture;
+    QVERIFY(fixture.chooseBothSides());
+    fixture.form->show();
+    fixture.form->showPage(Page::UpdDwn);
+    fixture.form->setText(Ctl::Msg, QStringLiteral("antes"));
+    QTest::mouseClick(fixture.child("btEx1"), Qt::LeftButton, {}, fixture.inside());
+    QCOMPARE(fixture.form->text(Ctl::Msg),
+             QStringLiteral("O programa do jogo, Jogo.exe, não está na pasta do adventure!"));
     QCOMPARE(fixture.errors, QStringList());
 }
 

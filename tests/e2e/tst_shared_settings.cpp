@@ -20,8 +20,9 @@ void TestSharedSettings::terminalLoginRememberedWhileTheWindowIsOpen() {
     ScriptedServer server;
     server.setRoute([](const QByteArray& request) {
         if (requestTarget(request).contains("velLog.php")) {
-            return Reply::ok("Ok\r\nbia\r\nBia\r\nbia@example.test\r\n7\r\nvip1\r\n-\r\n8\r\n9"
-                             "\r\n-\r\n2027-01-01\r\n-");
+            return Reply::ok(
+                "Ok\r\nbia\r\nBia\r\nbia@example.test\r\n7\r\nvip1\r\n-\r\n8\r\n9"
+                "\r\n-\r\n2027-01-01\r\n-");
         }
         return Reply::ok("Ok");
     });

@@ -1,5 +1,6 @@
 // The real window through a broken download: the failure reaches its error box, the window
-// keeps its files whole, and the next click on the same button runs a whole download.
+// keeps its files whole, and the next click on the same button runs a whole download. A broken
+// upload leaves its reason in the status line, not the words of an upload under way.
 #include <QtTest>
 
 #include "core/Files.h"
@@ -16,6 +17,8 @@ class TestWindowFaults : public QObject {
   private slots:
     void downloadBreaksThenWorks_data();
     void downloadBreaksThenWorks();
+    void uploadBreaksAndSaysWhy_data();
+    void uploadBreaksAndSaysWhy();
 };
 
 void TestWindowFaults::downloadBreaksThenWorks_data() {
@@ -54,6 +57,26 @@ void TestWindowFaults::downloadBreaksThenWorks() {
     QCOMPARE(fixture.errors.size(), 1);
     QCOMPARE(readWholeFile(state.AdvDir + "porta.scp"), QByteArray("porta inteira"));
     QCOMPARE(filesIn(state.AdvDir), QStringList({"Jogo.ini", "porta.scp", "sala.scp"}));
+}
+
+void TestWindowFaults::uploadBreaksAndSaysWhy_data() {
+    downloadBreaksThenWorks_data();
+}
+
+void TestWindowFaults::uploadBreaksAndSaysWhy() {
+    QFETCH(faults::Maker, fault);
+    QFETCH(QString, message);
+    ScriptedServer server;
+    ScopedProcessSettings settings;
+    settings.setSiteRoot(server.root());
+    FormFixture fixture;
+    QVERIFY(fixture.chooseBothSides());
+    QVERIFY(writeFile(fixture.form->sharedState().AdvDir + "m.png", "PNG"));
+    server.enqueue(Reply::ok("Ok"));  // the definitions
+    server.enqueue(fault("Recebido"));
+    QTest::mouseClick(fixture.child("btEsp"), Qt::LeftButton, {}, fixture.inside());
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.errors, QStringList{message}, 10000);
+    QCOMPARE(fixture.form->text(Ctl::Msg), message);
 }
 
 QTEST_MAIN(TestWindowFaults)
