@@ -1,5 +1,6 @@
 // The service side's verbs: selecting a service adventure, the upload and the download.
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <array>
 
@@ -153,10 +154,15 @@ Transfer Session::upload(const FileChoice& wanted) {
     startTransfer(events_, state_.LocalTotal + 1);
     // Saved when it goes out of scope, also when a failure ends the upload.
     const std::unique_ptr<PushRecord> record = openRecord();
+    // Every file the folder holds now, whatever goes: the record forgets the others.
+    QSet<QString> present;
 
     try {
         for (const UploadStage& stage : uploadStages()) {
             QStringList files = stageFiles(stage, state_.AdvDir, state_.AdvName);
+            for (const QString& file : files) {
+                present.insert(file);
+            }
             if (stage.kind != StageKind::Definitions) {
                 state_.lsFiles = files;
             }
@@ -197,6 +203,9 @@ Transfer Session::upload(const FileChoice& wanted) {
         // The status line said the upload was under way: it now says why it ended.
         showStatusNow(failure.text());
         throw;
+    }
+    if (record) {
+        record->keepOnly(present);
     }
 
     showStatusNow(QStringLiteral("Upload completo."));

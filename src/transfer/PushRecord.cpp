@@ -9,8 +9,8 @@
 
 namespace {
 
-// A 2,251-file adventure makes a record of about 400 KB.
-constexpr qint64 kMaxRecordBytes = 32 * 1024 * 1024;
+// A 2,251-file adventure makes a record of about 400 KB; the most entries take about 45 MB.
+constexpr qint64 kMaxRecordBytes = 64 * 1024 * 1024;
 constexpr qint64 kSaveEveryMs = 200;
 // A file changed again within the same tick of the file system's clock keeps its time; a
 // time this close to now is not trusted, and the file is hashed again next time.
@@ -63,6 +63,9 @@ PushRecord::Recorded PushRecord::recorded(FileStamp stamp, const QByteArray& has
 }
 
 void PushRecord::note(const QString& file, FileStamp stamp, const QByteArray& hash) {
+    if (files_.size() >= kMaxEntries && !files_.contains(file)) {
+        return;
+    }
     files_.insert(file, recorded(stamp, hash));
     changed_ = true;
     saveSoon();
@@ -92,6 +95,12 @@ bool PushRecord::holds(const QString& file, const QString& path,
     return true;
 }
 
+void PushRecord::keepOnly(const QSet<QString>& present) {
+    const qsizetype before = files_.size();
+    files_.removeIf([&present](const auto& entry) { return !present.contains(entry.key()); });
+    changed_ = changed_ || files_.size() != before;
+}
+
 void PushRecord::saveSoon() {
     if (sinceSave_.elapsed() >= kSaveEveryMs) {
         save();
@@ -102,13 +111,20 @@ void PushRecord::save() {
     if (!changed_ || path_.isEmpty()) {
         return;
     }
-    QJsonObject files;
+    // One pass over the entries, as the text they make.
+    QByteArray members = jsonString(kFiles) + ":{";
+    members.reserve(files_.size() * 130);
+    bool first = true;
     for (auto file = files_.cbegin(); file != files_.cend(); ++file) {
-        files.insert(file.key(),
-                     QJsonArray{QString::number(file->size), QString::number(file->modifiedNs),
-                                QString::fromLatin1(file->hash.toHex())});
+        if (!first) {
+            members += ',';
+        }
+        first = false;
+        members += jsonString(file.key()) + ":[\"" + QByteArray::number(file->size) + "\",\"" +
+                   QByteArray::number(file->modifiedNs) + "\",\"" + file->hash.toHex() + "\"]";
     }
-    writeKeyed(path_, key_, QJsonObject{{kFiles, files}});
+    members += '}';
+    writeKeyedMembers(path_, key_, members);
     changed_ = false;
     sinceSave_.restart();
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,8 +42,14 @@ class PushRecord {
     // same hash of the bytes `hashNow` reads (nothing: unreadable, so changed).
     bool holds(const QString& file, const QString& path,
                const std::function<std::optional<QByteArray>()>& hashNow);
+    // Drops the entries of files not in `present`: what a full listing of the folder found.
+    void keepOnly(const QSet<QString>& present);
     qsizetype files() const { return files_.size(); }
     void save();
+
+    // Past this many files the record notes no new one: those count as changed every time,
+    // which costs a send, never a file left unsent.
+    static constexpr qsizetype kMaxEntries = 400'000;
 
   private:
     struct Recorded {

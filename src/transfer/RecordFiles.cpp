@@ -117,15 +117,58 @@ std::optional<QJsonObject> readKeyed(const QString& path, const QStringList& key
     return object;
 }
 
-bool writeKeyed(const QString& path, const QStringList& key, QJsonObject object) {
-    object.insert(kKeyField, keyArray(key));
-    if (!QDir().mkpath(QFileInfo(path).path())) {
+namespace {
+
+bool writePrivately(const QString& path, const QByteArray& bytes) {
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) {
         return false;
     }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
-        writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        writeFileAtomically(path, bytes);
     } catch (const Failure&) {
         return false;
     }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return true;
+}
+
+}  // namespace
+
+bool writeKeyed(const QString& path, const QStringList& key, QJsonObject object) {
+    object.insert(kKeyField, keyArray(key));
+    return writePrivately(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+bool writeKeyedMembers(const QString& path, const QStringList& key, const QByteArray& members) {
+    QByteArray bytes = "{\"" + kKeyField.toUtf8() +
+                       "\":" + QJsonDocument(keyArray(key)).toJson(QJsonDocument::Compact);
+    if (!members.isEmpty()) {
+        bytes += ',' + members;
+    }
+    bytes += '}';
+    return writePrivately(path, bytes);
+}
+
+QByteArray jsonString(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[byte >> 4];
+            out += "0123456789abcdef"[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
 }

@@ -28,5 +28,13 @@ QString keyedPath(const QString& folder, const QStringList& key, const QString& 
 // The object stored for `key`: nothing when the file is missing, unreadable, larger than
 // `maxBytes`, not a JSON object, or written for another key.
 std::optional<QJsonObject> readKeyed(const QString& path, const QStringList& key, qint64 maxBytes);
-// Writes `object` with `key` atomically; false when it can't, the old file left whole.
+// Writes `object` with `key` atomically; false when it can't, the old file left whole. The
+// folder is made for the user alone (0700), and the file is the user's alone (0600): the
+// records name the user's files and hold their hashes.
 bool writeKeyed(const QString& path, const QStringList& key, QJsonObject object);
+// The same with the object's other members already JSON text (`"name":value,...`), for a
+// record of hundreds of thousands of entries: a QJsonObject takes each in order by inserting
+// it, which costs time that grows with the square of their number.
+bool writeKeyedMembers(const QString& path, const QStringList& key, const QByteArray& members);
+// `text` as a JSON string, quotes included.
+QByteArray jsonString(const QString& text);

@@ -1,5 +1,6 @@
 // The push record as the session keeps it: an upload notes what the service accepted, a
 // download what it wrote, and changedFiles() reads it back with the service's lists.
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +47,7 @@ class TestSessionRecord : public QObject {
     void recordBelongsToItsLoginAndPrefix_data();
     void recordBelongsToItsLoginAndPrefix();
     void noFolderKeepsNoRecord();
+    void filesGoneFromTheFolderAreForgotten();
 
   private:
     void fullUpload(MirrorFixture& f);
@@ -164,6 +166,25 @@ void TestSessionRecord::noFolderKeepsNoRecord() {
     fullUpload(f);
     QCOMPARE(f.session.changedFiles().files.size(), kAll.size());
     QVERIFY(QDir(records_->path()).isEmpty());
+}
+
+// An upload lists the whole folder: what is no longer there leaves the record, and comes back
+// as a file to send.
+void TestSessionRecord::filesGoneFromTheFolderAreForgotten() {
+    MirrorFixture f;
+    f.session.setRecordFolder(records_->path());
+    putAdventure(f);
+    listEverything(f);
+    fullUpload(f);
+    QVERIFY(QFile::remove(f.advDir() + "d.scp"));
+    for (const char* reply : {"Ok", "Ok", "Ok", "Recebido"}) {
+        f.server.enqueue(Reply::ok(reply));
+    }
+    f.session.upload();
+    QCOMPARE(f.form.status, QStringLiteral("Upload completo."));
+    // The same bytes back: the record no longer vouches for them.
+    f.put("d.scp", "linha d\r\n");
+    QCOMPARE(f.session.changedFiles().files, QStringList{"d.scp"});
 }
 
 QTEST_GUILESS_MAIN(TestSessionRecord)

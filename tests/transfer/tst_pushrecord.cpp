@@ -42,6 +42,10 @@ class TestPushRecord : public QObject {
     void ignoredRecords();
     void writtenWhileNoting();
     void unwritableFolderIsNoError();
+    void namesKeptWhateverTheyHold();
+    void forgetsFilesNoLongerThere();
+    void newFilesPastTheCapNotNoted();
+    void onlyTheUserReadsIt();
 
   private:
     std::optional<QByteArray> hashOf(const QString& path) { return fileHash(path); }
@@ -128,7 +132,7 @@ void TestPushRecord::ignoredRecords_data() {
     QTest::newRow("missing") << QByteArray() << qint64(0) << false;
     QTest::newRow("corrupt") << QByteArray("{\"key\":[\"http") << qint64(0) << false;
     QTest::newRow("not an object") << QByteArray("[1,2]") << qint64(0) << false;
-    QTest::newRow("oversized") << QByteArray() << qint64(33) * 1024 * 1024 << false;
+    QTest::newRow("oversized") << QByteArray() << qint64(65) * 1024 * 1024 << false;
     QTest::newRow("damaged entry")
         << QByteArray(
                "{\"key\":[\"http://127.0.0.1:1/\",\"ana\",\"cast\",\"/v/Jogo\"],"
@@ -187,6 +191,74 @@ void TestPushRecord::unwritableFolderIsNoError() {
     PushRecord none({}, kKey);
     none.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
     QCOMPARE(none.files(), qsizetype(1));
+}
+
+void TestPushRecord::namesKeptWhateverTheyHold() {
+    const QStringList names{"aspas \".scp",
+                            "barra \\ invertida.scp",
+                            "tab\tnele.scp",
+                            QStringLiteral("ação.scp"),
+                            QStringLiteral("日本.png"),
+                            "a/b.scp"};
+    {
+        PushRecord record(records_->path(), kKey);
+        for (const QString& name : names) {
+            record.note(name, stampOf(file("a.scp")), contentHash("linha\r\n"));
+        }
+    }
+    PushRecord again(records_->path(), kKey);
+    QCOMPARE(again.files(), names.size());
+    for (const QString& name : names) {
+        QVERIFY2(again.holds(name, file("a.scp"), [&] { return hashOf(file("a.scp")); }),
+                 qPrintable(name));
+    }
+}
+
+void TestPushRecord::forgetsFilesNoLongerThere() {
+    {
+        PushRecord record(records_->path(), kKey);
+        for (const char* name : {"a.scp", "b.scp", "c.png"}) {
+            record.note(name, stampOf(file("a.scp")), contentHash("linha\r\n"));
+        }
+        record.keepOnly({"a.scp", "c.png", "novo.scp"});
+        QCOMPARE(record.files(), qsizetype(2));
+    }
+    PushRecord again(records_->path(), kKey);
+    QCOMPARE(again.files(), qsizetype(2));
+    QVERIFY(!again.holds("b.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+    QVERIFY(again.holds("c.png", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+}
+
+// Past the cap a new file is not noted, so it counts as changed; the noted ones still hold.
+void TestPushRecord::newFilesPastTheCapNotNoted() {
+    PushRecord record({}, kKey);
+    const FileStamp stamp = stampOf(file("a.scp"));
+    const QByteArray hash = contentHash("linha\r\n");
+    for (qsizetype i = 0; i < PushRecord::kMaxEntries; ++i) {
+        record.note(QString::number(i), stamp, hash);
+    }
+    record.note(QStringLiteral("mais.scp"), stamp, hash);
+    record.note(QStringLiteral("0"), stamp, hash);
+    QCOMPARE(record.files(), PushRecord::kMaxEntries);
+    QVERIFY(!record.holds("mais.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+    QVERIFY(record.holds("0", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
+}
+
+// The record names the user's files and holds their hashes: no other user may read it.
+void TestPushRecord::onlyTheUserReadsIt() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the user's data folder private by its own rights");
+#endif
+    const QString folder = records_->filePath(QStringLiteral("registros"));
+    {
+        PushRecord record(folder, kKey);
+        record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    }
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    QCOMPARE(::stat(QFile::encodeName(recordPath(folder, kKey)).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
 }
 
 QTEST_GUILESS_MAIN(TestPushRecord)
