@@ -61,7 +61,10 @@ void JsonReport::fileProgress(const FileEvent& file, qint64 bytesSoFar) {
 void JsonReport::fileFinished(const FileEvent& file) {
     QJsonObject fields = fileFields(file);
     fields.insert(QStringLiteral("bytes"), file.bytes);
-    fields.insert(QStringLiteral("accepted"), file.accepted);
+    // A media file's answer is never judged: no claim that the service took it.
+    if (file.judged) {
+        fields.insert(QStringLiteral("accepted"), file.accepted);
+    }
     if (!file.reply.isEmpty()) {
         fields.insert(QStringLiteral("reply"), masked(trimControl(file.reply)));
     }

@@ -51,6 +51,9 @@ struct FileEvent {
     // False for a refused upload or a download not written; once finished.
     bool accepted = false;
     QString reply;  // the service's answer to an upload; empty for a download
+    // False where the service's answer is never examined (a media file's upload): `accepted`
+    // then only says that it was sent.
+    bool judged = true;
 };
 
 // What a front end hears, always on the thread that runs the verb. The indicators (status

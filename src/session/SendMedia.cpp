@@ -36,7 +36,7 @@ void SendMedia::progressed(qint64 bytesSoFar) {
 bool SendMedia::end() {
     events_.setLamp(Lamp::Maroon);
     events_.setStatus(replyText(reply_));
-    const FileEvent finished{file_, ItemKind::Media, size_, true, replyText(reply_)};
+    const FileEvent finished{file_, ItemKind::Media, size_, true, replyText(reply_), false};
     finished_ << finished;
     events_.fileFinished(finished);
     if (record_ && hash_) {

@@ -172,8 +172,10 @@ void TestCliJson::eventsInOrderThenTheEnd() {
             QVERIFY2(started.contains(file) && !ended.contains(file), qPrintable(file));
             ended << file;
             QVERIFY(object.contains(QStringLiteral("bytes")));
-            QVERIFY(object.value(QStringLiteral("accepted")).isBool());
             const QString kind = object.value(QStringLiteral("kind")).toString();
+            // An uploaded media file's answer is never judged: no claim either way.
+            const bool judged = kind != QLatin1String("media") || arguments.first() != "upload";
+            QCOMPARE(object.value(QStringLiteral("accepted")).isBool(), judged);
             QVERIFY2(QStringList({"script", "object", "definitions", "media"}).contains(kind),
                      qPrintable(kind));
             if (file == QLatin1String("a.scp")) {
@@ -299,9 +301,9 @@ void TestCliJson::valuesMaskedLinesIntact() {
             continue;
         }
         ++finished;
-        QVERIFY(object.value(QStringLiteral("accepted")).isBool());
-        QVERIFY(QStringList({"script", "object", "definitions", "media"})
-                    .contains(object.value(QStringLiteral("kind")).toString()));
+        const QString kind = object.value(QStringLiteral("kind")).toString();
+        QVERIFY(QStringList({"script", "object", "definitions", "media"}).contains(kind));
+        QCOMPARE(object.value(QStringLiteral("accepted")).isBool(), kind != QLatin1String("media"));
         if (object.value(QStringLiteral("file")).toString() == QLatin1String("a.scp")) {
             QCOMPARE(object.value(QStringLiteral("reply")).toString(), reply);
         }
