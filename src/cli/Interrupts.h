@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QString>
+
 class QEventLoop;
 class Session;
 
@@ -9,10 +11,11 @@ class Session;
 // Ctrl-C, Ctrl-Break and the console window's close): instead of ending the program they ask
 // the session to stop (Session::requestStop) and wake a command that waits in an event loop.
 // A second Ctrl-C ends the program at once, as without this. The handling the program had
-// comes back when this ends; one at a time.
+// comes back when this ends; one at a time. `notice`, when given, goes to stderr as its own
+// line when the first one arrives: what the stop will still finish.
 class Interrupts {
   public:
-    explicit Interrupts(Session& session);
+    explicit Interrupts(Session& session, const QString& notice = {});
     ~Interrupts();
     Interrupts(const Interrupts&) = delete;
     Interrupts& operator=(const Interrupts&) = delete;

@@ -22,17 +22,28 @@ constexpr int kSignals[] = {SIGINT, SIGTERM};
 
 std::atomic<Session*> gSession{nullptr};
 std::atomic<int> gWakeFd{-1};
+// The notice's bytes, ready for write(2); said once, at the first arrival.
+std::atomic<const char*> gNotice{nullptr};
+std::atomic<std::size_t> gNoticeSize{0};
+std::atomic<bool> gNoticed{false};
 volatile std::sig_atomic_t gArrived = 0;
 struct sigaction gPrevious[2];
 
 static_assert(std::atomic<Session*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<const char*>::is_always_lock_free);
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) {
     const int savedErrno = errno;
     gArrived = 1;
     if (Session* session = gSession.load()) {
         session->requestStop();
+    }
+    const char* notice = gNotice.load();
+    if (notice != nullptr && !gNoticed.exchange(true)) {
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, notice, gNoticeSize.load());
     }
     const int fd = gWakeFd.load();
     if (fd >= 0) {
@@ -48,12 +59,21 @@ extern "C" void onInterrupt(int) {
 struct Interrupts::Wake {
     int pipe[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray notice;
 };
 
-Interrupts::Interrupts(Session& session) : wake_(std::make_unique<Wake>()) {
+Interrupts::Interrupts(Session& session, const QString& notice) : wake_(std::make_unique<Wake>()) {
     if (::pipe2(wake_->pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wake_->pipe[0] = wake_->pipe[1] = -1;
     }
+    if (!notice.isEmpty()) {
+        // On a terminal the progress line is cleared first, and redrawn by the next event.
+        wake_->notice = (::isatty(STDERR_FILENO) == 1 ? QByteArray("\r\033[K") : QByteArray()) +
+                        notice.toLocal8Bit() + '\n';
+    }
+    gNoticed = false;
+    gNoticeSize.store(std::size_t(wake_->notice.size()));
+    gNotice.store(wake_->notice.isEmpty() ? nullptr : wake_->notice.constData());
     gArrived = 0;
     gWakeFd.store(wake_->pipe[1]);
     gSession.store(&session);
@@ -71,6 +91,7 @@ Interrupts::~Interrupts() {
         sigaction(kSignals[i], &gPrevious[i], nullptr);
     }
     gSession.store(nullptr);
+    gNotice.store(nullptr);
     gWakeFd.store(-1);
     wake_->notifier.reset();
     for (const int fd : wake_->pipe) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "cli/Console.h"
 #include "session/Session.h"
 
 // Ctrl-C, Ctrl-Break and the console window's close. The system calls the handler on a thread
@@ -28,6 +29,8 @@ Session* gSession = nullptr;  // under gLock
 std::atomic<bool> gArrived{false};
 std::atomic<bool> gInterrupted{false};  // a Ctrl-C or Ctrl-Break came
 HANDLE gWake = nullptr;                 // auto-reset; made with the handler, never closed
+QString gNotice;                        // under gLock; said at the first arrival
+bool gNoticed = false;                  // under gLock
 
 // Whether a transfer was running to take it.
 bool askToStop() {
@@ -38,6 +41,10 @@ bool askToStop() {
     gArrived = true;
     gSession->requestStop();
     SetEvent(gWake);
+    if (!gNotice.isEmpty() && !gNoticed) {
+        gNoticed = true;
+        printErr(gNotice);
+    }
     return true;
 }
 
@@ -77,9 +84,11 @@ struct Interrupts::Wake {
     std::unique_ptr<QWinEventNotifier> notifier;
 };
 
-Interrupts::Interrupts(Session& session) : wake_(std::make_unique<Wake>()) {
+Interrupts::Interrupts(Session& session, const QString& notice) : wake_(std::make_unique<Wake>()) {
     addHandlerOnce();
     const std::lock_guard<std::mutex> hold(gLock);
+    gNotice = notice;
+    gNoticed = false;
     gArrived = false;
     gInterrupted = false;
     if (gWake != nullptr) {

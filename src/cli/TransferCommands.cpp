@@ -116,17 +116,25 @@ void finish(CommandSession& session, const Transfer& transfer) {
     session.require(transfer);
 }
 
-// Runs the transfer with Ctrl-C and SIGTERM asking the session to stop; a transfer so
-// stopped ends the command with kInterrupted and `why`.
+// Runs the transfer with Ctrl-C and SIGTERM asking the session to stop, `notice` said when
+// the first arrives; a transfer so stopped ends the command with kInterrupted and `why`. A stop
+// asked during the last file ends it the same way, though nothing was left to stop.
 Transfer interruptible(CommandSession& session, const std::function<Transfer()>& transfer,
-                       const QString& why) {
-    const Interrupts interrupts(session.core);
+                       const QString& why, const QString& notice = {}) {
+    const Interrupts interrupts(session.core, notice);
+    Transfer done;
     try {
-        return transfer();
+        done = transfer();
     } catch (const TransferStopped&) {
         session.report.end();
         throw CommandStop{kInterrupted, why};
     }
+    if (interrupts.arrived()) {
+        finish(session, done);
+        throw CommandStop{kInterrupted, QStringLiteral("Interrompido, mas a transferência já "
+                                                       "tinha terminado.")};
+    }
+    return done;
 }
 
 bool jsonLines(const CommandContext& context) {
@@ -237,7 +245,8 @@ int upload(const CommandContext& context) {
     session.core.setJobs(jobs);
     const Transfer transfer = interruptible(
         session, [&] { return session.core.upload(wanted); },
-        QStringLiteral("Interrompido; os arquivos seguintes não foram enviados."));
+        QStringLiteral("Interrompido; os arquivos seguintes não foram enviados."),
+        QStringLiteral("Parando depois do que está sendo enviado; outro Ctrl-C para de imediato."));
     finish(session, transfer);
 
     int refused = 0;

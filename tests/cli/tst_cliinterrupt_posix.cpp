@@ -19,6 +19,8 @@ using Reply = ScriptedServer::Reply;
 namespace {
 
 constexpr int kWaitMs = 30000;
+const QString kNotice =
+    QStringLiteral("Parando depois do que está sendo enviado; outro Ctrl-C para de imediato.\n");
 const QByteArray kRoot = "/velmora/zanpo/";
 
 // The login, the list and the adventure's three lists.
@@ -65,6 +67,7 @@ class TestCliInterrupt : public QObject {
     void stoppedUploadEndsAfterTheFilesInFlight_data();
     void stoppedUploadEndsAfterTheFilesInFlight();
     void quitLeavesNoCoreFile();
+    void stopDuringTheLastFileStillSaysStopped();
 
   private:
     QString folder() const { return velmora_->path() + "/Jogo/"; }
@@ -177,6 +180,8 @@ void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
     QVERIFY2(signalled, qPrintable(run.errText()));
     QCOMPARE(run.exitCode, 130);
     QVERIFY2(run.errText().contains(QStringLiteral("Interrompido")), qPrintable(run.errText()));
+    // Said at once: what still goes, and how to stop at once.
+    QCOMPARE(run.errText().count(kNotice), 1);
     QVERIFY2(run.errText().contains(QStringLiteral("%1 de ").arg(inFlight)),
              qPrintable(run.errText()));
     const auto requests = server_->requests();
@@ -186,6 +191,29 @@ void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
         QVERIFY(requestTarget(request).startsWith(kRoot + "velPtScp.php?"));
         QVERIFY2(request.contains("texto de "), request.constData());
     }
+}
+
+// The last file goes whole, but a stop was asked: the command says so, with its status.
+void TestCliInterrupt::stopDuringTheLastFileStillSaysStopped() {
+    enqueuePrelude(*server_);
+    // The definitions file is the empty adventure's only file.
+    server_->enqueue(
+        Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n").heldUntilRelease("Ok"));
+    bool signalled = false;
+    const CliRun run =
+        cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+            if (server_->waitForRequests(kPrelude + 1, kWaitMs)) {
+                signalled = ::kill(pid_t(pid), SIGINT) == 0;
+            }
+            server_->release();
+        });
+    QVERIFY2(signalled, qPrintable(run.errText()));
+    QCOMPARE(run.exitCode, 130);
+    QCOMPARE(run.errText().count(kNotice), 1);
+    QVERIFY2(run.errText().contains(
+                 QStringLiteral("Interrompido, mas a transferência já tinha terminado.")),
+             qPrintable(run.errText()));
+    QCOMPARE(server_->requests().size(), kPrelude + 1);
 }
 
 // Ctrl-\ while the password is held: a core file would keep it for whoever reads the dump.
