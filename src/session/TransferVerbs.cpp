@@ -1,4 +1,5 @@
 // The service side's verbs: selecting a service adventure, the upload and the download.
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
@@ -22,6 +23,36 @@
 #include "transfer/WireNames.h"
 
 namespace {
+
+// The bytes a text file goes as: cut at its first NUL, every break made CR LF, as SendText
+// sends it; read in pieces, so a large file costs no memory. The disk size when unreadable.
+qint64 sentTextSize(const QString& path) {
+    QFile file;
+    if (!openForReading(file, path)) {
+        return std::max<qint64>(diskFileSize(path), 0);
+    }
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    qint64 size = 0;
+    bool afterCr = false;
+    for (;;) {
+        const qint64 read = file.read(piece.data(), piece.size());
+        if (read <= 0) {
+            return read < 0 ? std::max<qint64>(diskFileSize(path), 0) : size;
+        }
+        for (qint64 i = 0; i < read; ++i) {
+            const char c = piece.at(i);
+            if (c == '\0') {
+                return size;
+            }
+            if (c == '\n' && afterCr) {
+                afterCr = false;  // the LF of a CR LF already counted
+                continue;
+            }
+            afterCr = c == '\r';
+            size += c == '\r' || c == '\n' ? 2 : 1;
+        }
+    }
+}
 
 void startTransfer(Indicators& indicators, int gaugeMaximum) {
     indicators.setLamp(Lamp::Lime);
@@ -220,8 +251,12 @@ QList<PlannedFile> Session::uploadPlan(const FileChoice& wanted) const {
     for (const UploadStage& stage : uploadStages()) {
         for (const QString& file : stageFiles(stage, state_.AdvDir, state_.AdvName)) {
             if ((!wanted || wanted(file)) && sendableName(stage, file)) {
+                const QString path = state_.AdvDir + file;
                 plan << PlannedFile{kindOf(stage), file,
-                                    std::max<qint64>(diskFileSize(state_.AdvDir + file), 0), false};
+                                    stage.kind == StageKind::Media
+                                        ? std::max<qint64>(diskFileSize(path), 0)
+                                        : sentTextSize(path),
+                                    false};
             }
         }
     }

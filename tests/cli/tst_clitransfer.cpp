@@ -186,7 +186,8 @@ void TestCliTransfer::progressOnATerminalIsOneLineRedrawn() {
     // Each file redraws the line in place; the stage lines and media answers stand apart.
     QVERIFY2(run.out.count(redraw) >= 8, run.out.constData());
     QVERIFY(run.out.contains(redraw + "4 de 4 | "));
-    QVERIFY(run.out.contains("de 60 bytes"));
+    // Texts count at the size they go, CR LF breaks included: the end meets the total.
+    QVERIFY2(run.out.contains("64 bytes de 64 bytes"), run.out.constData());
     QVERIFY(run.out.contains("c.png: Recebido"));
     QVERIFY(run.out.contains("Espelhando os objetos..."));
     QVERIFY(run.out.endsWith("\r\n"));
@@ -231,9 +232,9 @@ void TestCliTransfer::dryRunSendsNoPostAndWritesNoFile_data() {
     QTest::addColumn<QStringList>("lines");
     const QByteArray scripts = "Ok\r\na\r\nnovo\r\n../fora";
     QTest::newRow("upload") << "upload" << scripts
-                            << QStringList{"enviaria script a.scp (16 bytes)",
+                            << QStringList{"enviaria script a.scp (18 bytes)",
                                            "enviaria objeto b.obj (8 bytes)",
-                                           "enviaria definições Jogo.ini (17 bytes)",
+                                           "enviaria definições Jogo.ini (19 bytes)",
                                            "enviaria mídia c.png (19 bytes)"};
     QTest::newRow("download") << "download" << scripts
                               << QStringList{"gravaria a.scp (substitui)", "gravaria novo.scp",
