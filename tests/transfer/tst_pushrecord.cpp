@@ -37,7 +37,9 @@ class TestPushRecord : public QObject {
     void sameSizeAndTimeIsNotHashedAgain();
     void newTimeSameBytesHolds();
     void changedBytesDoNotHold();
+    void recentTimeIsHashedAgain_data();
     void recentTimeIsHashedAgain();
+    void sameTimeOtherSizeIsReadAgain();
     void ignoredRecords_data();
     void ignoredRecords();
     void writtenWhileNoting();
@@ -86,18 +88,49 @@ void TestPushRecord::sameSizeAndTimeIsNotHashedAgain() {
 }
 
 void TestPushRecord::newTimeSameBytesHolds() {
-    PushRecord record(records_->path(), kKey);
-    record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    {
+        PushRecord record(records_->path(), kKey);
+        record.note("a.scp", stampOf(file("a.scp")), contentHash("linha\r\n"));
+    }
     QVERIFY(makeOld(file("a.scp"), 60));
     int hashed = 0;
     const auto hashNow = [&] {
         ++hashed;
         return hashOf(file("a.scp"));
     };
-    QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+    {
+        PushRecord record(records_->path(), kKey);
+        QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+        QCOMPARE(hashed, 1);
+        // The new time is kept: the next check reads nothing, in this run or the next.
+        QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+        QCOMPARE(hashed, 1);
+    }
+    PushRecord next(records_->path(), kKey);
+    QVERIFY(next.holds("a.scp", file("a.scp"), hashNow));
     QCOMPARE(hashed, 1);
-    // The new time is kept: the next check reads nothing.
-    QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+}
+
+// The same time with another size is another file: read again, not taken on its time.
+void TestPushRecord::sameTimeOtherSizeIsReadAgain() {
+    PushRecord record(records_->path(), kKey);
+    const FileStamp noted = stampOf(file("a.scp"));
+    record.note("a.scp", noted, contentHash("linha\r\n"));
+    QVERIFY(writeFile(file("a.scp"), "linha mais longa\r\n"));
+    // Given back the time it had (whole milliseconds, as makeOld set it).
+    QFile edited(file("a.scp"));
+    QVERIFY(edited.open(QIODevice::ReadWrite));
+    QVERIFY(
+        edited.setFileTime(QDateTime::fromMSecsSinceEpoch(noted.modifiedNs / 1'000'000, Qt::UTC),
+                           QFileDevice::FileModificationTime));
+    edited.close();
+    QCOMPARE(stampOf(file("a.scp")).modifiedNs, noted.modifiedNs);
+    QVERIFY(stampOf(file("a.scp")).size != noted.size);
+    int hashed = 0;
+    QVERIFY(!record.holds("a.scp", file("a.scp"), [&] {
+        ++hashed;
+        return hashOf(file("a.scp"));
+    }));
     QCOMPARE(hashed, 1);
 }
 
@@ -112,9 +145,20 @@ void TestPushRecord::changedBytesDoNotHold() {
     QVERIFY(!record.holds("a.scp", file("a.scp"), [&] { return hashOf(file("a.scp")); }));
 }
 
-// A file written in the same tick as the record keeps its time: its time is not trusted.
+// A file written in the same tick as the record keeps its time: a time within two seconds of
+// the note is not trusted.
+void TestPushRecord::recentTimeIsHashedAgain_data() {
+    QTest::addColumn<int>("secondsAgo");
+    QTest::newRow("just written") << 0;
+    QTest::newRow("a second ago") << 1;
+}
+
 void TestPushRecord::recentTimeIsHashedAgain() {
+    QFETCH(int, secondsAgo);
     QVERIFY(writeFile(file("new.scp"), "novo"));
+    if (secondsAgo > 0) {
+        QVERIFY(makeOld(file("new.scp"), secondsAgo));
+    }
     PushRecord record(records_->path(), kKey);
     record.note("new.scp", stampOf(file("new.scp")), contentHash("novo"));
     int hashed = 0;
@@ -137,6 +181,13 @@ void TestPushRecord::ignoredRecords_data() {
         << QByteArray(
                "{\"key\":[\"http://127.0.0.1:1/\",\"ana\",\"cast\",\"/v/Jogo\"],"
                "\"files\":{\"a.scp\":[\"7\",\"1\",\"00ff\"]}}")
+        << qint64(0) << false;
+    // Entries are read in name order: a good one first, then the damaged one.
+    QTest::newRow("damaged entry after a good one")
+        << QByteArray(
+               "{\"key\":[\"http://127.0.0.1:1/\",\"ana\",\"cast\",\"/v/Jogo\"],"
+               "\"files\":{\"a.scp\":[\"7\",\"1\",\"" +
+               contentHash("linha\r\n").toHex() + "\"],\"b.scp\":[\"7\",\"x\",\"00ff\"]}}")
         << qint64(0) << false;
     QTest::newRow("another prefix") << QByteArray() << qint64(0) << true;
 }
