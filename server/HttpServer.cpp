@@ -138,7 +138,7 @@ void HttpServer::admit(tcp::socket socket) {
     if (ec) {
         return;  // gone already
     }
-    const std::string peer = addressKey(remote.address());
+    const std::string peer = addressKey(remote.address(), limits_.loopback);
     std::lock_guard lock(mutex_);
     if (stopping_) {
         return;

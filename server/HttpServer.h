@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressKey.h"
 #include "HttpSession.h"
 #include "Service.h"
 
@@ -19,6 +20,7 @@ struct ServerLimits {
     std::size_t maxPerAddress = 32;
     // Connections that have not completed a request head.
     std::size_t maxHeads = 64;
+    Loopback loopback = Loopback::One;
     ReaderLimits reader;
 };
 

@@ -103,6 +103,10 @@ std::string serverUsage() {
         "port)\n"
         "  --data DIR          data folder (default "
         "${XDG_DATA_HOME:-$HOME/.local/share}/trevanda-standin)\n"
+        "  --loopback-clients one|each\n"
+        "                      how clients on this machine count for the per-address limits:\n"
+        "                      127.0.0.0/8 and ::1 all as one client (default), or each\n"
+        "                      127.x.y.z address apart (for tests playing many clients)\n"
         "\n"
         "Limits against clients that misbehave (whole numbers, at least 1):\n";
     constexpr std::size_t kColumn = 32;
@@ -175,6 +179,12 @@ std::optional<ServerOptions> parseServerOptions(int argc, const char* const* arg
             }
         } else if (arg == "--data") {
             options.data = value;
+        } else if (arg == "--loopback-clients") {
+            if (value != "one" && value != "each") {
+                error = "--loopback-clients wants one or each";
+                return std::nullopt;
+            }
+            options.eachLoopback = value == "each";
         } else if (const auto limit =
                        std::find_if(std::begin(kLimits), std::end(kLimits),
                                     [&](const LimitOption& l) { return l.option == arg; });

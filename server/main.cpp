@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         serverLimits.maxConnections = options->maxConnections;
         serverLimits.maxPerAddress = options->maxPerAddress;
         serverLimits.maxHeads = options->maxHeads;
+        serverLimits.loopback = options->eachLoopback ? Loopback::Each : Loopback::One;
         serverLimits.reader.headTimeout = std::chrono::seconds(options->headTimeout);
         serverLimits.reader.idleTimeout = std::chrono::seconds(options->idleTimeout);
         serverLimits.reader.bodyMinRate = options->bodyMinRate;

@@ -1,6 +1,6 @@
 // The stand-in service under its default limits against floods from many loopback
-// addresses: stalled request heads, guesses at one login from forty places, and a flood of
-// password checks beside an honest login.
+// addresses (each 127.x.y.z a client of its own): stalled request heads, guesses at one login
+// from forty places, and a flood of password checks beside an honest login.
 #include "RawHttp.h"
 
 #include <arpa/inet.h>
@@ -27,6 +27,7 @@ const QByteArray kRoot = "/velmora/zanpo/";
 constexpr int kHeadTimeoutS = 10;
 constexpr int kPerAddress = 32;
 constexpr int kLoginFailures = 5;
+const QStringList kEachLoopback = {"--loopback-clients", "each"};
 
 quint32 ip(int third, int fourth) {
     return (127u << 24) | (quint32(third) << 8) | quint32(fourth);
@@ -94,7 +95,7 @@ class TestStandInFlood : public QObject {
     void initTestCase() {
         QVERIFY2(server_.addAccount("ana", "senha", "Ana", "a@x"), qPrintable(server_.error()));
         QVERIFY2(server_.addAccount("alvo", "certa", "Alvo", "b@x"), qPrintable(server_.error()));
-        QVERIFY2(server_.start(), qPrintable(server_.error()));
+        QVERIFY2(server_.start(kEachLoopback), qPrintable(server_.error()));
     }
 
     void cleanupTestCase() { QVERIFY(server_.stop()); }
@@ -225,7 +226,8 @@ class TestStandInFlood : public QObject {
             QVERIFY2(flooded.addAccount(QStringLiteral("dona%1").arg(i), "senha", "Dona", "d@x"),
                      qPrintable(flooded.error()));
         }
-        QVERIFY2(flooded.start({"--login-failures", "1000000", "--address-failures", "1000000"}),
+        QVERIFY2(flooded.start(kEachLoopback + QStringList{"--login-failures", "1000000",
+                                                           "--address-failures", "1000000"}),
                  qPrintable(flooded.error()));
         const quint16 port = flooded.port();
         // A first login: the password is checked for real. Each from an address of its own.

@@ -1,6 +1,6 @@
 // The stand-in service against clients that mean harm: the real binary under tight limits,
-// attacked over sockets from several loopback addresses. After each attack it still answers
-// a normal login, and its peak memory stays small.
+// attacked over sockets from several loopback addresses (each 127.x.y.z a client of its own).
+// After each attack it still answers a normal login, and its peak memory stays small.
 #include "RawHttp.h"
 
 #include <QDir>
@@ -33,6 +33,7 @@ constexpr int kFailureWindowS = 300;
 constexpr int kShortWindowS = 8;
 // Far above what a bounded attack costs, far below what the unbounded ones cost.
 constexpr qint64 kGrowthKiB = 32 * 1024;
+const QStringList kEachLoopback = {"--loopback-clients", "each"};
 
 QHostAddress loopback(int last) {
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
@@ -110,14 +111,16 @@ class TestStandInHostile : public QObject {
         QCOMPARE(server_.admin(
                      {"--add-adventure", "cast", "--adventure-name", "Castelo", "--owner", "ana"}),
                  0);
-        QVERIFY(server_.start({"--max-connections", QString::number(kConnections),
-                               "--max-per-address", QString::number(kPerAddress), "--head-timeout",
-                               QString::number(kHeadTimeoutS), "--idle-timeout",
-                               QString::number(kIdleTimeoutS), "--login-failures",
-                               QString::number(kLoginFailures), "--address-failures",
-                               QString::number(kAddressFailures), "--failure-window",
-                               QString::number(kFailureWindowS), "--body-rate-window",
-                               QString::number(kRateWindowS), "--body-min-rate", "1024"}));
+        QVERIFY(server_.start(kEachLoopback +
+                              QStringList{"--max-connections", QString::number(kConnections),
+                                          "--max-per-address", QString::number(kPerAddress),
+                                          "--head-timeout", QString::number(kHeadTimeoutS),
+                                          "--idle-timeout", QString::number(kIdleTimeoutS),
+                                          "--login-failures", QString::number(kLoginFailures),
+                                          "--address-failures", QString::number(kAddressFailures),
+                                          "--failure-window", QString::number(kFailureWindowS),
+                                          "--body-rate-window", QString::number(kRateWindowS),
+                                          "--body-min-rate", "1024"}));
         verifyLogin();
     }
 
@@ -422,9 +425,10 @@ class TestStandInHostile : public QObject {
         StandIn forgetful;
         QVERIFY(forgetful.addAccount(QStringLiteral("ivo"), QStringLiteral("senha"),
                                      QStringLiteral("X"), QStringLiteral("x@x")));
-        QVERIFY2(forgetful.start(
-                     {"--login-failures", "1", "--failure-window", QString::number(kShortWindowS)}),
-                 qPrintable(forgetful.error()));
+        QVERIFY2(
+            forgetful.start(kEachLoopback + QStringList{"--login-failures", "1", "--failure-window",
+                                                        QString::number(kShortWindowS)}),
+            qPrintable(forgetful.error()));
         const auto login = [&](const QByteArray& password, int from) {
             RawConnection connection(forgetful.port(), loopback(from));
             connection.send(getRequest(kRoot + "velLog.php?Login=ivo&Senha=" + password));
@@ -436,6 +440,32 @@ class TestStandInHostile : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(login("senha", 42).startsWith("Ok\r\n"),
                                  (kShortWindowS + 30) * 1000);
         QVERIFY(forgetful.stop());
+    }
+
+    // Every 127.x.y.z address counts as the one client it is, unless told otherwise.
+    void loopbackIsOneClient_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("created");  // of 8, two from each of four addresses
+        QTest::newRow("by default") << QStringList{} << 2;
+        QTest::newRow("each apart") << kEachLoopback << 8;
+    }
+    void loopbackIsOneClient() {
+        QFETCH(QStringList, options);
+        QFETCH(int, created);
+        StandIn standIn;
+        QVERIFY2(standIn.start(options + QStringList{"--accounts-per-address", "2"}),
+                 qPrintable(standIn.error()));
+        int made = 0;
+        for (int i = 0; i < 8; ++i) {
+            RawConnection connection(standIn.port(), loopback(50 + i % 4));
+            connection.send(getRequest(kRoot + "velNwUsr.php?Login=lb" + QByteArray::number(i) +
+                                       "&Senha=x&Email=e&Nome=n"));
+            const RawReply reply = connection.read(60000);
+            QCOMPARE(reply.status, 200);
+            made += reply.body.startsWith("Conta criada") ? 1 : 0;
+        }
+        QCOMPARE(made, created);
+        QVERIFY(standIn.stop());
     }
 
     void accountsPerAddress() {
