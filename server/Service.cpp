@@ -281,16 +281,17 @@ std::optional<Service::Caller> Service::authorise(const RequestTarget& target,
         LoginThrottle& throttle;
         std::string_view login;
         const std::string& peer;
-        bool failed = false;
-        ~Check() { throttle.end(login, peer, LoginThrottle::Clock::now(), failed); }
+        LoginThrottle::Outcome outcome = LoginThrottle::Outcome::Unknown;
+        ~Check() { throttle.end(login, peer, LoginThrottle::Clock::now(), outcome); }
     } check{throttle_, counted, peer};
     auto account = login->size() <= names::kMaxLoginBytes ? storage_.account(*login)
                                                           : std::optional<AccountRecord>();
     if (!passwords_.verify(*login, *password, account ? &account->passwordHash : nullptr, peer)) {
-        check.failed = true;
+        check.outcome = LoginThrottle::Outcome::Failed;
         refusal = textReply(win1252(msg::badLogin));
         return std::nullopt;
     }
+    check.outcome = LoginThrottle::Outcome::Succeeded;
     Caller caller{std::move(*account), std::nullopt};
     if (needsPrefix) {
         caller.adventure = storage_.adventure(*prefix);

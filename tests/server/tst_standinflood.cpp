@@ -1,6 +1,7 @@
 // The stand-in service under its default limits against floods from many loopback
 // addresses (each 127.x.y.z a client of its own): stalled request heads, guesses at one login
-// from forty places, and a flood of password checks beside an honest login.
+// from forty places while its owner works, and a flood of password checks beside an honest
+// login.
 #include "RawHttp.h"
 
 #include <arpa/inet.h>
@@ -95,6 +96,7 @@ class TestStandInFlood : public QObject {
     void initTestCase() {
         QVERIFY2(server_.addAccount("ana", "senha", "Ana", "a@x"), qPrintable(server_.error()));
         QVERIFY2(server_.addAccount("alvo", "certa", "Alvo", "b@x"), qPrintable(server_.error()));
+        QVERIFY2(server_.addAccount("dono", "certa", "Dono", "c@x"), qPrintable(server_.error()));
         QVERIFY2(server_.start(kEachLoopback), qPrintable(server_.error()));
     }
 
@@ -211,6 +213,61 @@ class TestStandInFlood : public QObject {
         QVERIFY(replies.checked <= kLoginFailures);
         QVERIFY(login(port, loopback(3, 41), "alvo", "certa").startsWith("Muitas tentativas"));
         QVERIFY(login(port, loopback(3, 1), "ana", "senha").startsWith("Ok\r\n"));
+    }
+
+    // Forty addresses guess at a login while its owner, from an address that logged in to it
+    // before, goes on logging in and listing: the owner is served throughout, before the login
+    // is shut and after; an address new to the login is refused, the right password too.
+    void ownerGetsInWhileOthersGuess() {
+        constexpr int kAddresses = 40;
+        constexpr int kGuesses = 3;
+        const quint16 port = server_.port();
+        const QHostAddress owner = loopback(6, 1);
+        QVERIFY(login(port, owner, "dono", "certa").startsWith("Ok\r\n"));
+        Replies replies;
+        std::atomic<int> guessersLeft{kAddresses};
+        std::vector<std::thread> guessers;
+        for (int a = 0; a < kAddresses; ++a) {
+            guessers.emplace_back([&, a] {
+                for (int k = 0; k < kGuesses; ++k) {
+                    replies.count(login(port, loopback(7, 1 + a), "dono",
+                                        "chute" + QByteArray::number(a * kGuesses + k)));
+                }
+                --guessersLeft;
+            });
+        }
+        // The owner's own work meanwhile: every request carries the password.
+        const QByteArray list = kRoot + "velList.php?Login=dono&Senha=certa";
+        int served = 0;
+        QByteArray failed;
+        QElapsedTimer clock;
+        clock.start();
+        while (failed.isEmpty() && clock.elapsed() < 120000 &&
+               (guessersLeft > 0 || replies.refused == 0)) {
+            const QByteArray body = served % 2 ? login(port, owner, "dono", "certa") : [&] {
+                RawConnection c(port, owner);
+                c.send(getRequest(list));
+                return c.read(60000).body;
+            }();
+            if (body.startsWith("Ok\r\n")) {
+                ++served;
+            } else {
+                failed = body.isEmpty() ? QByteArray("no reply") : body;
+            }
+        }
+        for (auto& t : guessers) {
+            t.join();
+        }
+        qInfo("owner served %d times; %d guesses checked, %d refused unchecked", served,
+              replies.checked.load(), replies.refused.load());
+        QVERIFY2(failed.isEmpty(), failed.constData());
+        QVERIFY2(replies.other == 0, replies.firstOther.constData());
+        QVERIFY(replies.checked <= kLoginFailures);
+        QVERIFY(replies.refused > 0);  // the login was shut to the guessers
+        QVERIFY(served >= 2);
+        // Shut to everyone else, open to the owner.
+        QVERIFY(login(port, loopback(6, 2), "dono", "certa").startsWith("Muitas tentativas"));
+        QVERIFY(login(port, owner, "dono", "certa").startsWith("Ok\r\n"));
     }
 
     // A flood of checks from twelve addresses, four at a time each, on logins that never get

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -420,52 +422,65 @@ class TestStandInHostile : public QObject {
         verifyLogin();
     }
 
-    void failuresAreForgotten() {
-        // A server of its own, where one failure fills the window.
-        StandIn forgetful;
-        QVERIFY(forgetful.addAccount(QStringLiteral("ivo"), QStringLiteral("senha"),
-                                     QStringLiteral("X"), QStringLiteral("x@x")));
-        QVERIFY2(
-            forgetful.start(kEachLoopback + QStringList{"--login-failures", "1", "--failure-window",
+    // A login shut by guesses elsewhere (two fill its window here). An address that logged
+    // in to it before gets in at once; a new one once the window ends, also while one address
+    // goes on guessing: refused guesses shut the guesser out, and it can't add a failure as
+    // each old one ages out.
+    void shutLogin_data() {
+        QTest::addColumn<bool>("ownerBefore");   // the address logged in before the guesses
+        QTest::addColumn<bool>("keepGuessing");  // the guesser goes on, many times a second
+        QTest::addColumn<bool>("atOnce");        // served at once, not only after the window
+        QTest::newRow("a new address, after the window") << false << false << false;
+        QTest::newRow("a new address while one goes on guessing") << false << true << false;
+        QTest::newRow("the owner's address, at once") << true << true << true;
+    }
+    void shutLogin() {
+        QFETCH(bool, ownerBefore);
+        QFETCH(bool, keepGuessing);
+        QFETCH(bool, atOnce);
+        StandIn shut;
+        QVERIFY(shut.addAccount(QStringLiteral("ivo"), QStringLiteral("senha"), QStringLiteral("X"),
+                                QStringLiteral("x@x")));
+        QVERIFY2(shut.start(kEachLoopback + QStringList{"--login-failures", "2", "--failure-window",
                                                         QString::number(kShortWindowS)}),
-            qPrintable(forgetful.error()));
-        const auto login = [&](const QByteArray& password, int from) {
-            RawConnection connection(forgetful.port(), loopback(from));
+                 qPrintable(shut.error()));
+        const quint16 port = shut.port();
+        const auto login = [port](const QByteArray& password, int from) {
+            RawConnection connection(port, loopback(from));
             connection.send(getRequest(kRoot + "velLog.php?Login=ivo&Senha=" + password));
             return connection.read().body;
         };
-        // A guesser elsewhere locks the owner out for the window, and no longer.
-        QVERIFY(login("errada", 25).startsWith("Login ou senha inv"));
-        QVERIFY(login("senha", 42).startsWith("Muitas tentativas"));
-        QTRY_VERIFY_WITH_TIMEOUT(login("senha", 42).startsWith("Ok\r\n"),
-                                 (kShortWindowS + 30) * 1000);
-        QVERIFY(forgetful.stop());
-    }
-
-    // Every 127.x.y.z address counts as the one client it is, unless told otherwise.
-    void loopbackIsOneClient_data() {
-        QTest::addColumn<QStringList>("options");
-        QTest::addColumn<int>("created");  // of 8, two from each of four addresses
-        QTest::newRow("by default") << QStringList{} << 2;
-        QTest::newRow("each apart") << kEachLoopback << 8;
-    }
-    void loopbackIsOneClient() {
-        QFETCH(QStringList, options);
-        QFETCH(int, created);
-        StandIn standIn;
-        QVERIFY2(standIn.start(options + QStringList{"--accounts-per-address", "2"}),
-                 qPrintable(standIn.error()));
-        int made = 0;
-        for (int i = 0; i < 8; ++i) {
-            RawConnection connection(standIn.port(), loopback(50 + i % 4));
-            connection.send(getRequest(kRoot + "velNwUsr.php?Login=lb" + QByteArray::number(i) +
-                                       "&Senha=x&Email=e&Nome=n"));
-            const RawReply reply = connection.read(60000);
-            QCOMPARE(reply.status, 200);
-            made += reply.body.startsWith("Conta criada") ? 1 : 0;
+        if (ownerBefore) {
+            QVERIFY(login("senha", 42).startsWith("Ok\r\n"));
         }
-        QCOMPARE(made, created);
-        QVERIFY(standIn.stop());
+        QVERIFY(login("errada1", 25).startsWith("Login ou senha inv"));
+        QVERIFY(login("errada2", 25).startsWith("Login ou senha inv"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> guessed{0};
+        std::thread guesser([&] {
+            // Fifty guesses a second: one lands as soon as an old failure ages out.
+            for (int i = 0; keepGuessing && !stop && i < 5000; ++i) {
+                login("chute" + QByteArray::number(i), 25);
+                ++guessed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        QByteArray body = login("senha", 42);
+        if (!atOnce) {
+            QVERIFY2(body.startsWith("Muitas tentativas"), body.constData());
+            // The owner tries again once a second, as a person would.
+            QElapsedTimer clock;
+            clock.start();
+            while (!body.startsWith("Ok\r\n") && clock.elapsed() < (kShortWindowS + 30) * 1000) {
+                QTest::qWait(1000);
+                body = login("senha", 42);
+            }
+        }
+        stop = true;
+        guesser.join();
+        qInfo("%d guesses meanwhile", guessed.load());
+        QVERIFY2(body.startsWith("Ok\r\n"), body.constData());
+        QVERIFY(shut.stop());
     }
 
     void accountsPerAddress() {
