@@ -187,17 +187,21 @@ struct Tally {
             if (!waiting) {
                 continue;
             }
+            // Idle connections by how long they waited; heads by how long they have been
+            // silent, so a head still coming in at a steady pace outlasts stalled ones.
             auto& oldest = waiting->head ? c->oldestHead : c->oldestIdle;
             auto& since = waiting->head ? c->headSince : c->idleSince;
+            const auto when = waiting->head ? waiting->heard : waiting->since;
             c->heads += waiting->head ? 1 : 0;
-            if (oldest == nullptr || waiting->since < since) {
+            if (oldest == nullptr || when < since) {
                 oldest = &session;
-                since = waiting->since;
+                since = when;
             }
         }
     }
-    // The head to close when heads are too many: the oldest of the address holding the most,
-    // so one stalling many heads can't push out the single head of anyone else.
+    // The head to close when heads are too many: the one silent longest of the address
+    // holding the most, so one stalling many heads can't push out the single head of anyone
+    // else, nor a stalled head one still on its way.
     HttpSession* headToClose() const {
         const Count* most = nullptr;
         for (const auto& [address, count] : byAddress) {

@@ -38,6 +38,7 @@ void HttpSession::attach(tcp::socket socket, std::string peer) {
     stream_.socket() = std::move(socket);
     peer_ = std::move(peer);
     since_ = Clock::now().time_since_epoch().count();
+    heard_ = since_.load();
 }
 
 void HttpSession::run() noexcept {
@@ -65,6 +66,7 @@ void HttpSession::serve() {
     // Each step fails when the server took the connection back meanwhile.
     const auto move = [this](Phase to) {
         since_ = Clock::now().time_since_epoch().count();
+        heard_ = since_.load();
         Phase from = phase_;
         while (from != Phase::Evicted) {
             if (phase_.compare_exchange_weak(from, to)) {
@@ -74,7 +76,8 @@ void HttpSession::serve() {
         return false;
     };
     const IdleWatch watch{[move] { move(Phase::Idle); }, [move] { return move(Phase::Head); },
-                          [move] { return move(Phase::Busy); }};
+                          [move] { return move(Phase::Busy); },
+                          [this] { heard_ = Clock::now().time_since_epoch().count(); }};
     while (!stopping_) {
         IncomingRequest in = reader.next(admit, watch);
         using Outcome = IncomingRequest::Outcome;
@@ -187,5 +190,6 @@ std::optional<HttpSession::Waiting> HttpSession::waiting() const {
     if (phase != Phase::Idle && phase != Phase::Head) {
         return std::nullopt;
     }
-    return Waiting{phase == Phase::Head, Clock::time_point(Clock::duration(since_.load()))};
+    return Waiting{phase == Phase::Head, Clock::time_point(Clock::duration(since_.load())),
+                   Clock::time_point(Clock::duration(heard_.load()))};
 }

@@ -34,6 +34,8 @@ class HttpSession {
     struct Waiting {
         bool head;  // the rest of a request head; otherwise a kept connection's next request
         std::chrono::steady_clock::time_point since;
+        // A head's last piece (or its start, before any): a head silent longest is stalled.
+        std::chrono::steady_clock::time_point heard;
     };
     // Nothing while a request is handled or its body or reply is on its way.
     std::optional<Waiting> waiting() const;
@@ -60,6 +62,7 @@ class HttpSession {
     std::string peer_;
     std::atomic<Phase> phase_{Phase::Head};
     std::atomic<std::chrono::steady_clock::rep> since_{0};
+    std::atomic<std::chrono::steady_clock::rep> heard_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
 };

@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -114,19 +115,36 @@ bool RequestReader::readHead(IncomingRequest& in, const IdleWatch& watch, std::s
         }
         deadline = Clock::now() + limits_.headTimeout;
     }
-    const auto ec = runUntil(ioc_, stream_, deadline, [&](auto done) {
-        net::async_read_until(
-            stream_, buffer, "\r\n\r\n",
-            [&headSize, done = std::move(done)](beast::error_code e, std::size_t n) mutable {
-                headSize = n;
-                done(e, n);
-            });
-    });
-    if (ec == net::error::not_found) {
-        in = answer(std::move(in), Service::badRequest(msg::badRequest), true);
-        return false;
+    // Piece by piece, so the connection can tell a head still on its way from a stalled one.
+    std::array<char, 4096> piece{};
+    std::size_t scanned = 0;
+    for (;;) {
+        const auto end = raw_.find("\r\n\r\n", scanned);
+        if (end != std::string::npos && end + 4 <= kMaxHead) {
+            headSize = end + 4;
+            break;
+        }
+        if (end != std::string::npos || raw_.size() >= kMaxHead) {
+            in = answer(std::move(in), Service::badRequest(msg::badRequest), true);
+            return false;
+        }
+        scanned = raw_.size() > 3 ? raw_.size() - 3 : 0;
+        std::size_t n = 0;
+        const auto ec = runUntil(ioc_, stream_, deadline, [&](auto done) {
+            stream_.async_read_some(
+                net::buffer(piece.data(), std::min(piece.size(), kMaxHead - raw_.size())),
+                [&n, done = std::move(done)](beast::error_code e, std::size_t size) mutable {
+                    n = size;
+                    done(e, size);
+                });
+        });
+        if (ec) {
+            return false;
+        }
+        raw_.append(piece.data(), n);
+        watch.arrived();
     }
-    return !ec && watch.headed();
+    return watch.headed();
 }
 
 IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) {

@@ -55,6 +55,7 @@ struct IdleWatch {
     std::function<void()> idle;     // a kept connection starts waiting for its next request
     std::function<bool()> heading;  // a kept connection's next head has begun
     std::function<bool()> headed;   // the head is whole
+    std::function<void()> arrived;  // a piece of a head came
 };
 
 // The read step of a connection: one request at a time, every read under a deadline, every

@@ -270,6 +270,75 @@ class TestStandInFlood : public QObject {
         QVERIFY(login(port, owner, "dono", "certa").startsWith("Ok\r\n"));
     }
 
+    // A client sends its head a byte at a time while one stalled head from each of eighty
+    // addresses (more than the heads' budget) comes in after it: the stalled heads make room
+    // for each other, and the head still coming in is whole and answered.
+    void steadyHeadOutlastsStalledOnes() {
+        constexpr int kStallers = 80;
+        constexpr int kMaxHeads = 64;  // the default
+        StandIn standIn;
+        QVERIFY2(standIn.addAccount("ana", "senha", "Ana", "a@x"), qPrintable(standIn.error()));
+        // Time enough for a whole head on a loaded machine.
+        QVERIFY2(standIn.start(kEachLoopback + QStringList{"--head-timeout", "60"}),
+                 qPrintable(standIn.error()));
+        const quint16 port = standIn.port();
+        const QByteArray head = getRequest(kRoot + "velLog.php?Login=ana&Senha=senha", "HTTP/1.1",
+                                           "X-Pad: " + QByteArray(4000, 'p') + "\r\n");
+        RawConnection honest(port, loopback(8, 1));
+        QVERIFY(honest.connected());
+        honest.send(head.left(20));
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> closed{0};
+        std::thread attacker([&] {
+            const QByteArray half = "GET " + kRoot + "velLog.php?Login=";
+            std::vector<pollfd> fds;
+            for (int i = 0; i < kStallers; ++i) {
+                const int fd = connectFrom(ip(9, 1 + i), port);
+                if (fd >= 0) {
+                    ::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL);
+                }
+                fds.push_back({fd, POLLIN, 0});
+            }
+            while (!stop) {
+                ::poll(fds.data(), fds.size(), 100);
+                for (pollfd& p : fds) {
+                    if (p.fd >= 0 && p.revents != 0) {
+                        ::close(p.fd);
+                        p.fd = -1;
+                        ++closed;
+                    }
+                }
+            }
+            for (const pollfd& p : fds) {
+                if (p.fd >= 0) {
+                    ::close(p.fd);
+                }
+            }
+        });
+        // A byte every 20 ms until the stalled heads have made room for one another.
+        qsizetype sent = 20;
+        bool honestClosed = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!honestClosed && sent < head.size() - 4 && clock.elapsed() < 40000 &&
+               closed < kStallers + 1 - kMaxHeads) {
+            honest.send(head.mid(sent++, 1));
+            honestClosed = honest.closedByPeer(20);
+        }
+        const int closedBefore = closed;
+        honest.send(head.mid(sent));
+        const RawReply reply = honest.read();
+        stop = true;
+        attacker.join();
+        qInfo("%d stalled heads closed while the honest head came in", closedBefore);
+        QVERIFY(closedBefore >= kStallers + 1 - kMaxHeads);
+        QVERIFY2(!honestClosed, "the head still coming in was closed");
+        QCOMPARE(reply.status, 200);
+        QVERIFY2(reply.body.startsWith("Ok\r\n"), reply.body.constData());
+        QVERIFY(standIn.stop());
+    }
+
     // A flood of checks from twelve addresses, four at a time each, on logins that never get
     // past their allowance: an honest first login elsewhere waits about one check, not the
     // flood's queue. Judged against the same login without the flood, so a slow machine
