@@ -483,6 +483,66 @@ class TestStandInHostile : public QObject {
         QVERIFY(shut.stop());
     }
 
+    // Every 127.x.y.z address counts as the one client it is, unless told otherwise.
+    void loopbackIsOneClient_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("created");  // of 8, two from each of four addresses
+        QTest::newRow("by default") << QStringList{} << 2;
+        QTest::newRow("each apart") << kEachLoopback << 8;
+    }
+    void loopbackIsOneClient() {
+        QFETCH(QStringList, options);
+        QFETCH(int, created);
+        StandIn standIn;
+        QVERIFY2(standIn.start(options + QStringList{"--accounts-per-address", "2"}),
+                 qPrintable(standIn.error()));
+        int made = 0;
+        for (int i = 0; i < 8; ++i) {
+            RawConnection connection(standIn.port(), loopback(50 + i % 4));
+            connection.send(getRequest(kRoot + "velNwUsr.php?Login=lb" + QByteArray::number(i) +
+                                       "&Senha=x&Email=e&Nome=n"));
+            const RawReply reply = connection.read(60000);
+            QCOMPARE(reply.status, 200);
+            made += reply.body.startsWith("Conta criada") ? 1 : 0;
+        }
+        QCOMPARE(made, created);
+        QVERIFY(standIn.stop());
+    }
+
+    // Full both overall and in heads: one newcomer closes one waiting connection, the oldest
+    // head, and nothing else.
+    void oneClosedForOneNewcomer() {
+        StandIn standIn;
+        QVERIFY2(standIn.addAccount(QStringLiteral("ana"), QStringLiteral("senha"),
+                                    QStringLiteral("X"), QStringLiteral("x@x")),
+                 qPrintable(standIn.error()));
+        QVERIFY2(standIn.start(kEachLoopback + QStringList{"--max-connections", "4", "--max-heads",
+                                                           "2", "--head-timeout", "60"}),
+                 qPrintable(standIn.error()));
+        Connections idle;
+        for (int a : {61, 62}) {
+            idle.push_back(std::make_unique<RawConnection>(standIn.port(), loopback(a)));
+            idle.back()->send(getRequest(kLogin));
+            QCOMPARE(idle.back()->read().status, 200);
+        }
+        Connections heads;
+        for (int a : {63, 64}) {
+            heads.push_back(std::make_unique<RawConnection>(standIn.port(), loopback(a)));
+            heads.back()->send("GET " + kLogin);
+            // The first is silent longest.
+            QVERIFY(!heads.back()->closedByPeer(200));
+        }
+        RawConnection newcomer(standIn.port(), loopback(65));
+        newcomer.send(getRequest(kLogin));
+        QCOMPARE(newcomer.read().status, 200);
+        QVERIFY(heads.front()->closedByPeer());
+        QVERIFY2(!heads.back()->closedByPeer(1000), "a second head was closed");
+        for (const auto& c : idle) {
+            QVERIFY2(!c->closedByPeer(1000), "an idle connection was closed too");
+        }
+        QVERIFY(standIn.stop());
+    }
+
     void accountsPerAddress() {
         // The first ones take a hash each; past the allowance no hash is made.
         constexpr int kAllowance = 5;
