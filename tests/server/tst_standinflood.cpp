@@ -332,8 +332,8 @@ class TestStandInFlood : public QObject {
         stop = true;
         attacker.join();
         qInfo("%d stalled heads closed while the honest head came in", closedBefore);
-        QVERIFY(closedBefore >= kStallers + 1 - kMaxHeads);
         QVERIFY2(!honestClosed, "the head still coming in was closed");
+        QVERIFY(closedBefore >= kStallers + 1 - kMaxHeads);
         QCOMPARE(reply.status, 200);
         QVERIFY2(reply.body.startsWith("Ok\r\n"), reply.body.constData());
         QVERIFY(standIn.stop());
