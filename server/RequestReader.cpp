@@ -34,6 +34,7 @@ constexpr std::uint64_t kMemoryBody = 1024 * 1024;
 IncomingRequest answer(IncomingRequest in, ServiceReply reply, bool close) {
     in.outcome = close ? IncomingRequest::Outcome::ReplyAndClose : IncomingRequest::Outcome::Reply;
     in.reply = std::move(reply);
+    in.request.hold.reset();  // a refused body holds no room
     return in;
 }
 }  // namespace
@@ -198,7 +199,8 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
         return answer(std::move(in), textReply(win1252(msg::badTransferCoding), 501), true);
     }
 
-    const Admission admission = admit(in.request);
+    Admission admission = admit(in.request);
+    in.request.hold = std::move(admission.hold);
     if (admission.refusal) {
         return answer(std::move(in), *admission.refusal, !head.is_done());
     }
@@ -218,12 +220,15 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
 
 template <class Parser>
 beast::error_code RequestReader::readInto(Parser& parser, beast::flat_buffer& buffer,
-                                          Clock::time_point overall) {
+                                          Clock::time_point overall, BodyRoom::Hold* hold,
+                                          bool onDisk, BodyRoom::Verdict& verdict) {
     // Each window must bring its share; a window starts when the one before had its share,
     // so a body that drips is cut by the end of the first window it falls short in.
     const std::uint64_t share = limits_.bodyMinRate * std::uint64_t(limits_.bodyRateWindow.count());
     auto windowEnd = Clock::now() + limits_.bodyRateWindow;
     std::uint64_t got = 0;
+    std::uint64_t total = 0;
+    verdict = BodyRoom::Verdict::Fits;
     beast::error_code ec;
     while (!ec && !parser.is_done()) {
         const auto deadline = std::min({overall, Clock::now() + limits_.idleTimeout, windowEnd});
@@ -237,6 +242,11 @@ beast::error_code RequestReader::readInto(Parser& parser, beast::flat_buffer& bu
                 });
         });
         got += n;
+        total += n;
+        if (hold != nullptr && n > 0 &&
+            (verdict = hold->arrived(total, onDisk)) != BodyRoom::Verdict::Fits) {
+            return net::error::no_buffer_space;
+        }
         if (got >= share) {
             got = 0;
             windowEnd = Clock::now() + limits_.bodyRateWindow;
@@ -255,11 +265,13 @@ void RequestReader::readBody(IncomingRequest& in, HeadParser& head, std::uint64_
     raw_.clear();
 
     beast::error_code ec;
+    BodyRoom::Verdict verdict = BodyRoom::Verdict::Fits;
+    BodyRoom::Hold* hold = in.request.hold.get();
     const auto length = head.content_length();
     if (length && *length <= kMemoryBody) {
         http::request_parser<http::string_body> parser(std::move(head));
         parser.body_limit(limit);
-        ec = readInto(parser, buffer, overall);
+        ec = readInto(parser, buffer, overall, hold, false, verdict);
         if (!ec) {
             bodyText_ = std::move(parser.get().body());
             in.request.body = bodyText_;
@@ -270,7 +282,7 @@ void RequestReader::readBody(IncomingRequest& in, HeadParser& head, std::uint64_
         bodyFile_ = std::make_unique<BodyFile>(limits_.tempDir / (randomFileId() + ".part"));
         parser.get().body().open(bodyFile_->path().c_str(), beast::file_mode::write, ec);
         if (!ec) {
-            ec = readInto(parser, buffer, overall);
+            ec = readInto(parser, buffer, overall, hold, true, verdict);
         }
         if (!ec) {
             parser.get().body().close();
@@ -287,7 +299,9 @@ void RequestReader::readBody(IncomingRequest& in, HeadParser& head, std::uint64_
         return;
     }
     bodyFile_.reset();
-    if (ec == http::error::body_limit) {
+    if (verdict != BodyRoom::Verdict::Fits) {
+        in = answer(std::move(in), Service::noRoomFor(verdict), true);
+    } else if (ec == http::error::body_limit) {
         in = answer(std::move(in), Service::tooLarge(), true);
     } else if (ec == http::error::partial_message || ec == net::error::eof ||
                ec == beast::error::timeout || ec == net::error::operation_aborted) {

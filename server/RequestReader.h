@@ -81,9 +81,13 @@ class RequestReader {
                   std::chrono::steady_clock::time_point& deadline);
     void readBody(IncomingRequest& in, HeadParser& head, std::uint64_t limit,
                   std::chrono::steady_clock::time_point overall);
+    // Reads the body; `hold` (may be null) hears of every piece, and a piece it has no room
+    // for ends the read with `verdict` set.
     template <class Parser>
     boost::beast::error_code readInto(Parser& parser, boost::beast::flat_buffer& buffer,
-                                      std::chrono::steady_clock::time_point overall);
+                                      std::chrono::steady_clock::time_point overall,
+                                      BodyRoom::Hold* hold, bool onDisk,
+                                      BodyRoom::Verdict& verdict);
 
     boost::asio::io_context& ioc_;
     boost::beast::tcp_stream& stream_;
