@@ -22,10 +22,17 @@ std::uint64_t BodyRoom::freeAfterBodies(const Hold* own) {
     return left > 0 ? static_cast<std::uint64_t>(left) : 0;
 }
 
-std::shared_ptr<BodyRoom::Hold> BodyRoom::reserve(long long account,
+std::shared_ptr<BodyRoom::Hold> BodyRoom::reserve(long long account, const std::string& peer,
                                                   std::optional<std::uint64_t> bytes,
                                                   std::uint64_t quotaLeft, Verdict& verdict) {
     std::lock_guard lock(mutex_);
+    const auto mine = bodiesByAddress_.find(peer);
+    const auto ours = bodiesByAccount_.find(account);
+    if ((mine != bodiesByAddress_.end() && mine->second >= maxBodies_) ||
+        (ours != bodiesByAccount_.end() && ours->second >= maxBodies_)) {
+        verdict = Verdict::TooMany;
+        return nullptr;
+    }
     const std::uint64_t want = bytes.value_or(0);
     const auto it = byAccount_.find(account);
     const std::uint64_t others = it != byAccount_.end() ? it->second : 0;
@@ -40,8 +47,11 @@ std::shared_ptr<BodyRoom::Hold> BodyRoom::reserve(long long account,
     verdict = Verdict::Fits;
     reserved_ += want;
     byAccount_[account] += want;
+    ++bodiesByAccount_[account];
+    ++bodiesByAddress_[peer];
     // Not make_shared: the constructor is private.
-    return std::shared_ptr<Hold>(new Hold(*this, account, want, quotaLeft, !bytes.has_value()));
+    return std::shared_ptr<Hold>(
+        new Hold(*this, account, peer, want, quotaLeft, !bytes.has_value()));
 }
 
 BodyRoom::Verdict BodyRoom::Hold::arrived(std::uint64_t total, bool onDisk) {
@@ -82,11 +92,16 @@ void BodyRoom::release(Hold& hold) {
     std::lock_guard lock(mutex_);
     reserved_ -= hold.bytes_;
     spooled_ -= hold.spooled_;
-    const auto it = byAccount_.find(hold.account_);
-    if (it != byAccount_.end()) {
-        it->second -= hold.bytes_;
-        if (it->second == 0) {
-            byAccount_.erase(it);
+    const auto drop = [](auto& map, const auto& key, auto count) {
+        const auto it = map.find(key);
+        if (it != map.end()) {
+            it->second -= std::min(it->second, count);
+            if (it->second == 0) {
+                map.erase(it);
+            }
         }
-    }
+    };
+    drop(byAccount_, hold.account_, hold.bytes_);
+    drop(bodiesByAccount_, hold.account_, std::size_t{1});
+    drop(bodiesByAddress_, hold.peer_, std::size_t{1});
 }

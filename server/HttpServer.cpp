@@ -24,6 +24,8 @@ namespace {
 // 503 replies being written at once; past this a newcomer is closed without one.
 constexpr std::size_t kMaxRefusing = 64;
 constexpr auto kRefusalTime = 2s;
+// A head silent this long is stalled: closed to make room before any body is.
+constexpr auto kStalled = 1s;
 
 // A 503 on the acceptor's thread: written, then the client's request read and dropped for a
 // moment so the reply isn't lost to a reset, then closed.
@@ -213,6 +215,14 @@ struct Tally {
         }
         return most != nullptr ? most->oldestHead : nullptr;
     }
+    // The same, when it has been silent at least `quiet`: a head that came whole a moment ago
+    // may just be waiting for its thread.
+    HttpSession* stalledHead(std::chrono::steady_clock::duration quiet) const {
+        HttpSession* head = headToClose();
+        const auto waiting = head != nullptr ? head->waiting() : std::nullopt;
+        return waiting && std::chrono::steady_clock::now() - waiting->heard >= quiet ? head
+                                                                                     : nullptr;
+    }
 };
 
 bool closeFor(HttpSession* first, HttpSession* second) {
@@ -223,7 +233,7 @@ bool closeFor(HttpSession* first, HttpSession* second) {
 // Under the lock. True when there is room for one more connection from peer, once a waiting
 // connection has been closed where need be: for the address's own cap its oldest idle one,
 // else its oldest head; for the heads' budget a head (see headToClose); for the overall cap
-// the oldest idle one, else a head.
+// the oldest idle one, else a stalled head, else the body arriving slowest, else any head.
 bool HttpServer::makeRoom(const std::string& peer) {
     Tally tally;
     for (const auto& r : running_) {
@@ -241,9 +251,24 @@ bool HttpServer::makeRoom(const std::string& peer) {
         closedHead = closeFor(tally.headToClose(), nullptr);
     }
     if (tally.all.connections >= limits_.maxConnections && !closedHead) {
-        return closeFor(tally.all.oldestIdle, tally.headToClose());
+        return closeFor(tally.all.oldestIdle, tally.stalledHead(kStalled)) || closeSlowestBody() ||
+               closeFor(tally.headToClose(), nullptr);
     }
     return true;
+}
+
+// Under the lock: bodies just above the least rate could otherwise hold every connection.
+bool HttpServer::closeSlowestBody() {
+    HttpSession* slowest = nullptr;
+    double slowestRate = 0;
+    for (const auto& r : running_) {
+        const auto rate = r.session->live() ? r.session->bodyRate() : std::nullopt;
+        if (rate && (slowest == nullptr || *rate < slowestRate)) {
+            slowest = r.session.get();
+            slowestRate = *rate;
+        }
+    }
+    return slowest != nullptr && slowest->evictBody();
 }
 
 void HttpServer::refuse(tcp::socket socket) {

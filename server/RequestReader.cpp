@@ -149,6 +149,7 @@ bool RequestReader::readHead(IncomingRequest& in, const IdleWatch& watch, std::s
 }
 
 IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) {
+    watch_ = &watch;
     bodyText_.clear();
     bodyFile_.reset();
     IncomingRequest in;
@@ -211,11 +212,27 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
         in.outcome = IncomingRequest::Outcome::Request;
         return in;
     }
-    // A small body has a deadline of its own; an upload only one per piece.
-    const auto overall = admission.bodyLimit <= kMemoryBody ? headDeadline + limits_.idleTimeout
-                                                            : Clock::time_point::max();
+    // A small body has a short deadline of its own; an upload the time its length takes at
+    // the least rate, and a window more.
+    const auto overall =
+        admission.bodyLimit <= kMemoryBody
+            ? headDeadline + limits_.idleTimeout
+            : Clock::now() + bodyTime(head.content_length().value_or(admission.bodyLimit));
+    if (!watch.bodyBegins()) {
+        in.outcome = IncomingRequest::Outcome::Closed;
+        return in;
+    }
     readBody(in, head, admission.bodyLimit, overall);
+    if (!watch.bodyEnds()) {
+        in = IncomingRequest{};  // taken back meanwhile: nothing to answer
+    }
     return in;
+}
+
+std::chrono::seconds RequestReader::bodyTime(std::uint64_t length) const {
+    constexpr std::uint64_t kLongest = 30ULL * 24 * 3600;  // keeps the time point in range
+    const std::uint64_t seconds = length / std::max<std::uint64_t>(limits_.bodyMinRate, 1);
+    return std::chrono::seconds(std::min(seconds, kLongest)) + limits_.bodyRateWindow;
 }
 
 template <class Parser>
@@ -243,6 +260,7 @@ beast::error_code RequestReader::readInto(Parser& parser, beast::flat_buffer& bu
         });
         got += n;
         total += n;
+        watch_->bodyCame(total);
         if (hold != nullptr && n > 0 &&
             (verdict = hold->arrived(total, onDisk)) != BodyRoom::Verdict::Fits) {
             return net::error::no_buffer_space;

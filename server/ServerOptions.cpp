@@ -18,19 +18,24 @@ const LimitOption kLimits[] = {
     {"--max-body", "BYTES", &ServerOptions::maxBody, kTiB, kBytes, "largest upload body"},
     {"--max-connections", "N", &ServerOptions::maxConnections, 100000, kCount,
      "connections served at once; when full, a waiting connection (idle between requests, "
-     "else still sending its head) is closed to make room, else the newcomer gets a 503"},
+     "else still sending its head) is closed to make room, else the body arriving slowest, "
+     "else the newcomer gets a 503"},
     {"--max-per-address", "N", &ServerOptions::maxPerAddress, 100000, kCount,
      "connections at once from one client address (IPv6: from one /64)"},
     {"--max-heads", "N", &ServerOptions::maxHeads, 100000, kCount,
      "connections at once still sending their request head; past it, the oldest head of the "
      "address holding the most is closed"},
+    {"--max-bodies", "N", &ServerOptions::maxBodies, 100000, kCount,
+     "uploads at once per account and per client address; past it, an upload is refused "
+     "from its head with a 503"},
     {"--head-timeout", "SECONDS", &ServerOptions::headTimeout, kDay, kSeconds,
      "time for each whole request head"},
     {"--idle-timeout", "SECONDS", &ServerOptions::idleTimeout, kDay, kSeconds,
      "longest wait for a kept connection's next request and for each piece of a body or a "
      "reply"},
     {"--body-min-rate", "BYTES", &ServerOptions::bodyMinRate, kTiB, kBytes,
-     "bytes a second a request body must average over each rate window, or it is cut"},
+     "bytes a second a request body must average over each rate window, or it is cut; and "
+     "each body must be whole within its declared length at this rate, plus one window"},
     {"--body-rate-window", "SECONDS", &ServerOptions::bodyRateWindow, kDay, kSeconds,
      "the window over which a request body's rate is judged"},
     {"--login-failures", "N", &ServerOptions::loginFailures, 1000000, kMany,

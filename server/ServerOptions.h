@@ -21,6 +21,7 @@ struct ServerOptions {
     std::uint64_t maxConnections = 256;
     std::uint64_t maxPerAddress = 32;
     std::uint64_t maxHeads = 64;
+    std::uint64_t maxBodies = 24;
     std::uint64_t headTimeout = 10;     // seconds
     std::uint64_t idleTimeout = 30;     // seconds
     std::uint64_t bodyMinRate = 1024;   // bytes a second

@@ -95,6 +95,9 @@ ServiceReply Service::tooLarge() {
 }
 
 ServiceReply Service::noRoomFor(BodyRoom::Verdict verdict) {
+    if (verdict == BodyRoom::Verdict::TooMany) {
+        return textReply(win1252(msg::busy), 503);
+    }
     return textReply(
         win1252(verdict == BodyRoom::Verdict::NoQuota ? msg::quotaBytes : msg::diskFull));
 }
@@ -102,12 +105,14 @@ ServiceReply Service::noRoomFor(BodyRoom::Verdict verdict) {
 Service::Service(Storage& storage, Limits limits)
     : storage_(storage),
       limits_(limits),
-      room_([this] {
-          const auto free =
-              static_cast<std::int64_t>(std::min<std::uint64_t>(storage_.freeBytes(), INT64_MAX));
-          return free -
-                 static_cast<std::int64_t>(std::min<std::uint64_t>(limits_.minFree, INT64_MAX));
-      }),
+      room_(
+          [this] {
+              const auto free = static_cast<std::int64_t>(
+                  std::min<std::uint64_t>(storage_.freeBytes(), INT64_MAX));
+              return free -
+                     static_cast<std::int64_t>(std::min<std::uint64_t>(limits_.minFree, INT64_MAX));
+          },
+          limits.maxBodies),
       throttle_(limits.logins),
       accounts_(limits.accountsPerAddress, limits.accountWindow) {}
 
@@ -181,7 +186,7 @@ Admission Service::admit(const ServiceRequest& head) {
                 admission.bodyLimit = std::min(limits_.maxBody, room_.freeAfterBodies());
                 const std::string script(found->name);
                 BodyRoom::Verdict verdict{};
-                admission.hold = room_.reserve(caller->account.idx, head.length,
+                admission.hold = room_.reserve(caller->account.idx, head.peer, head.length,
                                                quotaLeft(*caller, script, target), verdict);
                 if (!admission.hold) {
                     admission.refusal = noRoomFor(verdict);

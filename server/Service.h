@@ -32,6 +32,8 @@ class Service {
         std::chrono::seconds accountWindow{3600};
         // Uploads are refused rather than leave less than this free on the data's disk.
         std::uint64_t minFree = std::uint64_t{256} << 20;
+        // Uploads on their way at once per account, and per client address.
+        std::size_t maxBodies = 24;
     };
 
     Service(Storage& storage, Limits limits);

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         serviceLimits.accountsPerAddress = options->accountsPerAddress;
         serviceLimits.accountWindow = std::chrono::seconds(options->accountWindow);
         serviceLimits.minFree = options->minFree;
+        serviceLimits.maxBodies = options->maxBodies;
         Service service(storage, serviceLimits);
         ServerLimits serverLimits;
         serverLimits.maxConnections = options->maxConnections;

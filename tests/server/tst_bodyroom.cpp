@@ -10,11 +10,12 @@ class TestBodyRoom : public QObject {
 
   private slots:
     void room_data() {
-        // Steps, in turn: "free N" (the disk's bytes above its floor now), "reserve H ACCOUNT
-        // BYTES QUOTA fits|disk|quota" (a body of declared length; QUOTA: what its account may
-        // still keep), "chunked H ACCOUNT QUOTA" (a body of unknown length), "arrive H TOTAL
-        // disk|memory fits|disk|quota" (what came of it so far, and where), "end H", "left N"
-        // and "left N but H" (free space once every body but H has come).
+        // Steps, in turn: "free N" (the disk's bytes above its floor now), "reserve H
+        // ACCOUNT[@ADDRESS] BYTES QUOTA fits|disk|quota|many" (a body of declared length; QUOTA:
+        // what its account may still keep; the address is the account unless told), "chunked H
+        // ACCOUNT QUOTA" (a body of unknown length), "arrive H TOTAL disk|memory fits|disk|quota"
+        // (what came of it so far, and where), "end H", "left N" and "left N but H" (free space
+        // once every body but H has come). At most two bodies at once per account and per address.
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("bodies together within the disk")
             << QStringList{"free 100", "reserve a 1 60 1000 fits", "reserve b 2 40 1000 fits",
@@ -62,16 +63,28 @@ class TestBodyRoom : public QObject {
         QTest::newRow("a chunked body past its quota")
             << QStringList{"free 1000", "reserve b 1 30 50 fits", "chunked a 1 50",
                            "arrive a 20 disk fits", "arrive a 21 disk quota"};
+        QTest::newRow("bodies at once per account") << QStringList{"free 1000",
+                                                                   "reserve a 1@p 10 1000 fits",
+                                                                   "reserve b 1@q 10 1000 fits",
+                                                                   "reserve c 1@r 10 1000 many",
+                                                                   "reserve d 2@r 10 1000 fits",
+                                                                   "end a",
+                                                                   "reserve c 1@r 10 1000 fits"};
+        QTest::newRow("bodies at once per address")
+            << QStringList{"free 1000", "reserve a 1@p 10 1000 fits", "reserve b 2@p 10 1000 fits",
+                           "reserve c 3@p 10 1000 many", "reserve d 3@q 10 1000 fits"};
     }
     void room() {
         QFETCH(QStringList, steps);
         std::int64_t free = 0;
-        BodyRoom room([&free] { return free; });
+        // Two bodies at once per account and per address.
+        BodyRoom room([&free] { return free; }, 2);
         QMap<QString, std::shared_ptr<BodyRoom::Hold>> holds;
         const auto verdictOf = [](const QString& word) {
-            return word == "fits"   ? BodyRoom::Verdict::Fits
-                   : word == "disk" ? BodyRoom::Verdict::NoDisk
-                                    : BodyRoom::Verdict::NoQuota;
+            return word == "fits"    ? BodyRoom::Verdict::Fits
+                   : word == "disk"  ? BodyRoom::Verdict::NoDisk
+                   : word == "quota" ? BodyRoom::Verdict::NoQuota
+                                     : BodyRoom::Verdict::TooMany;
         };
         for (const QString& step : steps) {
             const QStringList part = step.split(' ');
@@ -81,8 +94,9 @@ class TestBodyRoom : public QObject {
             } else if (part[0] == "reserve" || part[0] == "chunked") {
                 const bool chunked = part[0] == "chunked";
                 BodyRoom::Verdict verdict{};
+                const QStringList who = part[2].split('@');  // ACCOUNT or ACCOUNT@ADDRESS
                 auto hold = room.reserve(
-                    part[2].toLongLong(),
+                    who[0].toLongLong(), who.value(1, who[0]).toStdString(),
                     chunked ? std::nullopt : std::optional<std::uint64_t>(part[3].toULongLong()),
                     part[chunked ? 3 : 4].toULongLong(), verdict);
                 const auto expected = chunked ? BodyRoom::Verdict::Fits : verdictOf(part[5]);
