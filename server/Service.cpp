@@ -184,6 +184,14 @@ Admission Service::admit(const ServiceRequest& head) {
             } else {
                 // A body without a declared length may not fill the disk past the floor either.
                 admission.bodyLimit = std::min(limits_.maxBody, room_.freeAfterBodies());
+                if (head.length && *head.length > limits_.maxBody) {
+                    // Too large for any upload: a disk under its floor says so first, else
+                    // the reader does.
+                    if (room_.freeAfterBodies() < *head.length) {
+                        admission.refusal = noRoomFor(BodyRoom::Verdict::NoDisk);
+                    }
+                    return admission;
+                }
                 const std::string script(found->name);
                 BodyRoom::Verdict verdict{};
                 admission.hold = room_.reserve(caller->account.idx, head.peer, head.length,
