@@ -21,10 +21,11 @@ const LimitOption kLimits[] = {
      "else still sending its head) is closed to make room, else the body arriving slowest, "
      "else the newcomer gets a 503"},
     {"--max-per-address", "N", &ServerOptions::maxPerAddress, 100000, kCount,
-     "connections at once from one client address (IPv6: from one /64)"},
+     "connections at once from one client address (IPv6: from one /64; 127.0.0.0/8 and ::1 "
+     "as one)"},
     {"--max-heads", "N", &ServerOptions::maxHeads, 100000, kCount,
-     "connections at once still sending their request head; past it, the oldest head of the "
-     "address holding the most is closed"},
+     "connections at once still sending their request head; past it, the head silent "
+     "longest of the address holding the most is closed"},
     {"--max-bodies", "N", &ServerOptions::maxBodies, 100000, kCount,
      "uploads at once per account and per client address; past it, an upload is refused "
      "from its head with a 503"},
@@ -40,10 +41,11 @@ const LimitOption kLimits[] = {
      "the window over which a request body's rate is judged"},
     {"--login-failures", "N", &ServerOptions::loginFailures, 1000000, kMany,
      "failed logins per login, from all addresses together, within the failure window; past "
-     "it, that login is refused without a check"},
+     "it, that login is refused without a check, but to an address that logged in to it "
+     "within the window"},
     {"--address-failures", "N", &ServerOptions::addressFailures, 1000000, kMany,
-     "failed logins per client address within the failure window; past it, that address is "
-     "refused without a check"},
+     "failed logins per client address within the failure window, refused attempts counted "
+     "too; past it, that address is refused on every login without a check"},
     {"--failure-window", "SECONDS", &ServerOptions::failureWindow, kDay, kSeconds,
      "how long a failed login counts"},
     {"--account-bytes", "BYTES", &ServerOptions::accountBytes, kTiB, kBytes,
