@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BodyRoom.h"
 #include "OpenFile.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct ServiceRequest {
     std::optional<std::uint64_t> length;  // the body's declared length, when one is given
     std::string_view body;
     std::string peer;  // the client's address
+    // The room its body holds on the disk and in its account's quota, if it is an upload.
+    std::shared_ptr<BodyRoom::Hold> hold;
 };
 
 // One reply: a body in memory, or a stored file sent as it is.

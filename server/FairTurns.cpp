@@ -74,3 +74,8 @@ void FairTurns::release() {
     }
     changed_.notify_all();
 }
+
+std::size_t FairTurns::waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}

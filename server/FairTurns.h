@@ -32,6 +32,9 @@ class FairTurns {
         FairTurns& turns_;
     };
 
+    // How many wait for a turn now.
+    std::size_t waiting();
+
   private:
     struct Waiter {
         std::string key;

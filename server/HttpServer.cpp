@@ -24,6 +24,8 @@ namespace {
 // 503 replies being written at once; past this a newcomer is closed without one.
 constexpr std::size_t kMaxRefusing = 64;
 constexpr auto kRefusalTime = 2s;
+// A head silent this long is stalled: closed to make room before any body is.
+constexpr auto kStalled = 1s;
 
 // A 503 on the acceptor's thread: written, then the client's request read and dropped for a
 // moment so the reply isn't lost to a reset, then closed.
@@ -138,7 +140,7 @@ void HttpServer::admit(tcp::socket socket) {
     if (ec) {
         return;  // gone already
     }
-    const std::string peer = addressKey(remote.address());
+    const std::string peer = addressKey(remote.address(), limits_.loopback);
     std::lock_guard lock(mutex_);
     if (stopping_) {
         return;
@@ -187,17 +189,21 @@ struct Tally {
             if (!waiting) {
                 continue;
             }
+            // Idle connections by how long they waited; heads by how long they have been
+            // silent, so a head still coming in at a steady pace outlasts stalled ones.
             auto& oldest = waiting->head ? c->oldestHead : c->oldestIdle;
             auto& since = waiting->head ? c->headSince : c->idleSince;
+            const auto when = waiting->head ? waiting->heard : waiting->since;
             c->heads += waiting->head ? 1 : 0;
-            if (oldest == nullptr || waiting->since < since) {
+            if (oldest == nullptr || when < since) {
                 oldest = &session;
-                since = waiting->since;
+                since = when;
             }
         }
     }
-    // The head to close when heads are too many: the oldest of the address holding the most,
-    // so one stalling many heads can't push out the single head of anyone else.
+    // The head to close when heads are too many: the one silent longest of the address
+    // holding the most, so one stalling many heads can't push out the single head of anyone
+    // else, nor a stalled head one still on its way.
     HttpSession* headToClose() const {
         const Count* most = nullptr;
         for (const auto& [address, count] : byAddress) {
@@ -209,6 +215,14 @@ struct Tally {
         }
         return most != nullptr ? most->oldestHead : nullptr;
     }
+    // The same, when it has been silent at least `quiet`: a head that came whole a moment ago
+    // may just be waiting for its thread.
+    HttpSession* stalledHead(std::chrono::steady_clock::duration quiet) const {
+        HttpSession* head = headToClose();
+        const auto waiting = head != nullptr ? head->waiting() : std::nullopt;
+        return waiting && std::chrono::steady_clock::now() - waiting->heard >= quiet ? head
+                                                                                     : nullptr;
+    }
 };
 
 bool closeFor(HttpSession* first, HttpSession* second) {
@@ -219,7 +233,7 @@ bool closeFor(HttpSession* first, HttpSession* second) {
 // Under the lock. True when there is room for one more connection from peer, once a waiting
 // connection has been closed where need be: for the address's own cap its oldest idle one,
 // else its oldest head; for the heads' budget a head (see headToClose); for the overall cap
-// the oldest idle one, else a head.
+// the oldest idle one, else a stalled head, else the body arriving slowest, else any head.
 bool HttpServer::makeRoom(const std::string& peer) {
     Tally tally;
     for (const auto& r : running_) {
@@ -237,9 +251,24 @@ bool HttpServer::makeRoom(const std::string& peer) {
         closedHead = closeFor(tally.headToClose(), nullptr);
     }
     if (tally.all.connections >= limits_.maxConnections && !closedHead) {
-        return closeFor(tally.all.oldestIdle, tally.headToClose());
+        return closeFor(tally.all.oldestIdle, tally.stalledHead(kStalled)) || closeSlowestBody() ||
+               closeFor(tally.headToClose(), nullptr);
     }
     return true;
+}
+
+// Under the lock: bodies just above the least rate could otherwise hold every connection.
+bool HttpServer::closeSlowestBody() {
+    HttpSession* slowest = nullptr;
+    double slowestRate = 0;
+    for (const auto& r : running_) {
+        const auto rate = r.session->live() ? r.session->bodyRate() : std::nullopt;
+        if (rate && (slowest == nullptr || *rate < slowestRate)) {
+            slowest = r.session.get();
+            slowestRate = *rate;
+        }
+    }
+    return slowest != nullptr && slowest->evictBody();
 }
 
 void HttpServer::refuse(tcp::socket socket) {

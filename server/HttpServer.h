@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressKey.h"
 #include "HttpSession.h"
 #include "Service.h"
 
@@ -19,6 +20,7 @@ struct ServerLimits {
     std::size_t maxPerAddress = 32;
     // Connections that have not completed a request head.
     std::size_t maxHeads = 64;
+    Loopback loopback = Loopback::One;
     ReaderLimits reader;
 };
 
@@ -26,8 +28,9 @@ struct ServerLimits {
 // read and write has a deadline), keep-alive as HTTP/1.1 and HTTP/1.0 "keep-alive" ask.
 // When full (overall, for one client address, or in the budget for connections still
 // sending their head) a waiting connection makes room: one idle between requests or one
-// still sending its head. Only when every connection of the count is mid-request does the
-// newcomer get a 503.
+// still sending its head; when full overall, else the connection whose body arrives slowest.
+// Only when every connection of the count is mid-request, and none is reading a body, does
+// the newcomer get a 503.
 class HttpServer {
   public:
     HttpServer(Service& service, ServerLimits limits);
@@ -52,6 +55,7 @@ class HttpServer {
     void acceptNext();
     void admit(boost::asio::ip::tcp::socket socket);
     bool makeRoom(const std::string& peer);
+    bool closeSlowestBody();
     void refuse(boost::asio::ip::tcp::socket socket);
     void reapFinished();
 

@@ -38,6 +38,7 @@ void HttpSession::attach(tcp::socket socket, std::string peer) {
     stream_.socket() = std::move(socket);
     peer_ = std::move(peer);
     since_ = Clock::now().time_since_epoch().count();
+    heard_ = since_.load();
 }
 
 void HttpSession::run() noexcept {
@@ -65,6 +66,7 @@ void HttpSession::serve() {
     // Each step fails when the server took the connection back meanwhile.
     const auto move = [this](Phase to) {
         since_ = Clock::now().time_since_epoch().count();
+        heard_ = since_.load();
         Phase from = phase_;
         while (from != Phase::Evicted) {
             if (phase_.compare_exchange_weak(from, to)) {
@@ -73,7 +75,19 @@ void HttpSession::serve() {
         }
         return false;
     };
-    const IdleWatch watch{[move] { move(Phase::Idle); }, [move] { return move(Phase::Head); },
+    const IdleWatch watch{[move] { move(Phase::Idle); },
+                          [move] { return move(Phase::Head); },
+                          [move] { return move(Phase::Busy); },
+                          [this] { heard_ = Clock::now().time_since_epoch().count(); },
+                          [this, move] {
+                              {
+                                  std::lock_guard lock(pace_);
+                                  older_ = newer_ = Mark{Clock::now(), 0};
+                                  bodyBytes_ = 0;
+                              }
+                              return move(Phase::Body);
+                          },
+                          [this](std::uint64_t total) { bodyCame(total); },
                           [move] { return move(Phase::Busy); }};
     while (!stopping_) {
         IncomingRequest in = reader.next(admit, watch);
@@ -166,15 +180,46 @@ void HttpSession::close() {
     stream_.socket().close(ignored);
 }
 
-bool HttpSession::evict() {
-    Phase from = phase_;
-    while (from == Phase::Idle || from == Phase::Head) {
-        if (phase_.compare_exchange_weak(from, Phase::Evicted)) {
-            net::post(ioc_, [this] { close(); });
-            return true;
-        }
+bool HttpSession::takeBack(Phase from) {
+    Phase now = from;
+    if (!phase_.compare_exchange_strong(now, Phase::Evicted)) {
+        return false;
     }
-    return false;
+    net::post(ioc_, [this] { close(); });
+    return true;
+}
+
+bool HttpSession::evict() {
+    return takeBack(Phase::Idle) || takeBack(Phase::Head);
+}
+
+bool HttpSession::evictBody() {
+    return takeBack(Phase::Body);
+}
+
+void HttpSession::bodyCame(std::uint64_t total) {
+    const auto now = Clock::now();
+    std::lock_guard lock(pace_);
+    bodyBytes_ = total;
+    if (now - newer_.when >= limits_.bodyRateWindow / 2) {
+        older_ = newer_;
+        newer_ = Mark{now, total};
+    }
+}
+
+std::optional<double> HttpSession::bodyRate() const {
+    if (phase_ != Phase::Body) {
+        return std::nullopt;
+    }
+    const auto now = Clock::now();
+    std::lock_guard lock(pace_);
+    // From the older mark: between half a window and a whole one back, once the body is old
+    // enough; a body gone silent since its last mark counts the silence too. A body in its
+    // first second is judged by what it brought as if a second had passed: one that has
+    // brought next to nothing is no better than a slow one.
+    const std::chrono::duration<double> span =
+        std::max<Clock::duration>(now - older_.when, std::chrono::seconds(1));
+    return double(bodyBytes_ - older_.bytes) / span.count();
 }
 
 void HttpSession::stop() {
@@ -187,5 +232,6 @@ std::optional<HttpSession::Waiting> HttpSession::waiting() const {
     if (phase != Phase::Idle && phase != Phase::Head) {
         return std::nullopt;
     }
-    return Waiting{phase == Phase::Head, Clock::time_point(Clock::duration(since_.load()))};
+    return Waiting{phase == Phase::Head, Clock::time_point(Clock::duration(since_.load())),
+                   Clock::time_point(Clock::duration(heard_.load()))};
 }

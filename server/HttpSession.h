@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,17 +36,31 @@ class HttpSession {
     struct Waiting {
         bool head;  // the rest of a request head; otherwise a kept connection's next request
         std::chrono::steady_clock::time_point since;
+        // A head's last piece (or its start, before any): a head silent longest is stalled.
+        std::chrono::steady_clock::time_point heard;
     };
     // Nothing while a request is handled or its body or reply is on its way.
     std::optional<Waiting> waiting() const;
 
+    // The pace of the request body being read: bytes a second over about the last rate
+    // window. Nothing when no body is being read.
+    std::optional<double> bodyRate() const;
+
     // From another thread. evict() closes the connection only while it waits (for a head or
-    // between requests), and tells whether it did; stop() closes it whatever it does.
+    // between requests), evictBody() only while it reads a body; both tell whether they did.
+    // stop() closes it whatever it does.
     bool evict();
+    bool evictBody();
     void stop();
 
   private:
-    enum class Phase { Head, Busy, Idle, Evicted };
+    enum class Phase { Head, Busy, Body, Idle, Evicted };
+    struct Mark {
+        std::chrono::steady_clock::time_point when;
+        std::uint64_t bytes = 0;
+    };
+    bool takeBack(Phase from);
+    void bodyCame(std::uint64_t total);
 
     void serve();
     // The write step; false when the reply could not be written whole.
@@ -60,6 +76,12 @@ class HttpSession {
     std::string peer_;
     std::atomic<Phase> phase_{Phase::Head};
     std::atomic<std::chrono::steady_clock::rep> since_{0};
+    std::atomic<std::chrono::steady_clock::rep> heard_{0};
+    mutable std::mutex pace_;
+    Mark older_;  // under pace_, as are the two below; at least half a rate window old, once
+                  // the body is that old
+    Mark newer_;
+    std::uint64_t bodyBytes_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
 };

@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,7 @@ constexpr std::uint64_t kMemoryBody = 1024 * 1024;
 IncomingRequest answer(IncomingRequest in, ServiceReply reply, bool close) {
     in.outcome = close ? IncomingRequest::Outcome::ReplyAndClose : IncomingRequest::Outcome::Reply;
     in.reply = std::move(reply);
+    in.request.hold.reset();  // a refused body holds no room
     return in;
 }
 }  // namespace
@@ -114,22 +116,40 @@ bool RequestReader::readHead(IncomingRequest& in, const IdleWatch& watch, std::s
         }
         deadline = Clock::now() + limits_.headTimeout;
     }
-    const auto ec = runUntil(ioc_, stream_, deadline, [&](auto done) {
-        net::async_read_until(
-            stream_, buffer, "\r\n\r\n",
-            [&headSize, done = std::move(done)](beast::error_code e, std::size_t n) mutable {
-                headSize = n;
-                done(e, n);
-            });
-    });
-    if (ec == net::error::not_found) {
-        in = answer(std::move(in), Service::badRequest(msg::badRequest), true);
-        return false;
+    // Piece by piece, so the connection can tell a head still on its way from a stalled one.
+    std::array<char, 4096> piece{};
+    std::size_t scanned = 0;
+    for (;;) {
+        const auto end = raw_.find("\r\n\r\n", scanned);
+        if (end != std::string::npos && end + 4 <= kMaxHead) {
+            headSize = end + 4;
+            break;
+        }
+        if (end != std::string::npos || raw_.size() >= kMaxHead) {
+            in = answer(std::move(in), Service::badRequest(msg::badRequest), true);
+            return false;
+        }
+        scanned = raw_.size() > 3 ? raw_.size() - 3 : 0;
+        std::size_t n = 0;
+        const auto ec = runUntil(ioc_, stream_, deadline, [&](auto done) {
+            stream_.async_read_some(
+                net::buffer(piece.data(), std::min(piece.size(), kMaxHead - raw_.size())),
+                [&n, done = std::move(done)](beast::error_code e, std::size_t size) mutable {
+                    n = size;
+                    done(e, size);
+                });
+        });
+        if (ec) {
+            return false;
+        }
+        raw_.append(piece.data(), n);
+        watch.arrived();
     }
-    return !ec && watch.headed();
+    return watch.headed();
 }
 
 IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) {
+    watch_ = &watch;
     bodyText_.clear();
     bodyFile_.reset();
     IncomingRequest in;
@@ -180,7 +200,8 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
         return answer(std::move(in), textReply(win1252(msg::badTransferCoding), 501), true);
     }
 
-    const Admission admission = admit(in.request);
+    Admission admission = admit(in.request);
+    in.request.hold = std::move(admission.hold);
     if (admission.refusal) {
         return answer(std::move(in), *admission.refusal, !head.is_done());
     }
@@ -191,21 +212,40 @@ IncomingRequest RequestReader::next(const Admit& admit, const IdleWatch& watch) 
         in.outcome = IncomingRequest::Outcome::Request;
         return in;
     }
-    // A small body has a deadline of its own; an upload only one per piece.
-    const auto overall = admission.bodyLimit <= kMemoryBody ? headDeadline + limits_.idleTimeout
-                                                            : Clock::time_point::max();
+    // A small body has a short deadline of its own; an upload the time its length takes at
+    // the least rate, and a window more.
+    const auto overall =
+        admission.bodyLimit <= kMemoryBody
+            ? headDeadline + limits_.idleTimeout
+            : Clock::now() + bodyTime(head.content_length().value_or(admission.bodyLimit));
+    if (!watch.bodyBegins()) {
+        in.outcome = IncomingRequest::Outcome::Closed;
+        return in;
+    }
     readBody(in, head, admission.bodyLimit, overall);
+    if (!watch.bodyEnds()) {
+        in = IncomingRequest{};  // taken back meanwhile: nothing to answer
+    }
     return in;
+}
+
+std::chrono::seconds RequestReader::bodyTime(std::uint64_t length) const {
+    constexpr std::uint64_t kLongest = 30ULL * 24 * 3600;  // keeps the time point in range
+    const std::uint64_t seconds = length / std::max<std::uint64_t>(limits_.bodyMinRate, 1);
+    return std::chrono::seconds(std::min(seconds, kLongest)) + limits_.bodyRateWindow;
 }
 
 template <class Parser>
 beast::error_code RequestReader::readInto(Parser& parser, beast::flat_buffer& buffer,
-                                          Clock::time_point overall) {
+                                          Clock::time_point overall, BodyRoom::Hold* hold,
+                                          bool onDisk, BodyRoom::Verdict& verdict) {
     // Each window must bring its share; a window starts when the one before had its share,
     // so a body that drips is cut by the end of the first window it falls short in.
     const std::uint64_t share = limits_.bodyMinRate * std::uint64_t(limits_.bodyRateWindow.count());
     auto windowEnd = Clock::now() + limits_.bodyRateWindow;
     std::uint64_t got = 0;
+    std::uint64_t total = 0;
+    verdict = BodyRoom::Verdict::Fits;
     beast::error_code ec;
     while (!ec && !parser.is_done()) {
         const auto deadline = std::min({overall, Clock::now() + limits_.idleTimeout, windowEnd});
@@ -219,6 +259,12 @@ beast::error_code RequestReader::readInto(Parser& parser, beast::flat_buffer& bu
                 });
         });
         got += n;
+        total += n;
+        watch_->bodyCame(total);
+        if (hold != nullptr && n > 0 &&
+            (verdict = hold->arrived(total, onDisk)) != BodyRoom::Verdict::Fits) {
+            return net::error::no_buffer_space;
+        }
         if (got >= share) {
             got = 0;
             windowEnd = Clock::now() + limits_.bodyRateWindow;
@@ -237,11 +283,13 @@ void RequestReader::readBody(IncomingRequest& in, HeadParser& head, std::uint64_
     raw_.clear();
 
     beast::error_code ec;
+    BodyRoom::Verdict verdict = BodyRoom::Verdict::Fits;
+    BodyRoom::Hold* hold = in.request.hold.get();
     const auto length = head.content_length();
     if (length && *length <= kMemoryBody) {
         http::request_parser<http::string_body> parser(std::move(head));
         parser.body_limit(limit);
-        ec = readInto(parser, buffer, overall);
+        ec = readInto(parser, buffer, overall, hold, false, verdict);
         if (!ec) {
             bodyText_ = std::move(parser.get().body());
             in.request.body = bodyText_;
@@ -252,7 +300,7 @@ void RequestReader::readBody(IncomingRequest& in, HeadParser& head, std::uint64_
         bodyFile_ = std::make_unique<BodyFile>(limits_.tempDir / (randomFileId() + ".part"));
         parser.get().body().open(bodyFile_->path().c_str(), beast::file_mode::write, ec);
         if (!ec) {
-            ec = readInto(parser, buffer, overall);
+            ec = readInto(parser, buffer, overall, hold, true, verdict);
         }
         if (!ec) {
             parser.get().body().close();
@@ -269,7 +317,9 @@ void RequestReader::readBody(IncomingRequest& in, HeadParser& head, std::uint64_
         return;
     }
     bodyFile_.reset();
-    if (ec == http::error::body_limit) {
+    if (verdict != BodyRoom::Verdict::Fits) {
+        in = answer(std::move(in), Service::noRoomFor(verdict), true);
+    } else if (ec == http::error::body_limit) {
         in = answer(std::move(in), Service::tooLarge(), true);
     } else if (ec == http::error::partial_message || ec == net::error::eof ||
                ec == beast::error::timeout || ec == net::error::operation_aborted) {

@@ -52,9 +52,13 @@ struct IncomingRequest {
 // Hooks into the connection's life between requests; the last two are false when the
 // connection was taken back meanwhile.
 struct IdleWatch {
-    std::function<void()> idle;     // a kept connection starts waiting for its next request
-    std::function<bool()> heading;  // a kept connection's next head has begun
-    std::function<bool()> headed;   // the head is whole
+    std::function<void()> idle;        // a kept connection starts waiting for its next request
+    std::function<bool()> heading;     // a kept connection's next head has begun
+    std::function<bool()> headed;      // the head is whole
+    std::function<void()> arrived;     // a piece of a head came
+    std::function<bool()> bodyBegins;  // an admitted body is read from now on
+    std::function<void(std::uint64_t)> bodyCame;  // bytes of it so far
+    std::function<bool()> bodyEnds;               // it was read, whole or not
 };
 
 // The read step of a connection: one request at a time, every read under a deadline, every
@@ -80,12 +84,20 @@ class RequestReader {
                   std::chrono::steady_clock::time_point& deadline);
     void readBody(IncomingRequest& in, HeadParser& head, std::uint64_t limit,
                   std::chrono::steady_clock::time_point overall);
+    // The longest a body of `length` bytes may take: its length at the least rate, and a
+    // rate window more.
+    std::chrono::seconds bodyTime(std::uint64_t length) const;
+    // Reads the body; `hold` (may be null) hears of every piece, and a piece it has no room
+    // for ends the read with `verdict` set.
     template <class Parser>
     boost::beast::error_code readInto(Parser& parser, boost::beast::flat_buffer& buffer,
-                                      std::chrono::steady_clock::time_point overall);
+                                      std::chrono::steady_clock::time_point overall,
+                                      BodyRoom::Hold* hold, bool onDisk,
+                                      BodyRoom::Verdict& verdict);
 
     boost::asio::io_context& ioc_;
     boost::beast::tcp_stream& stream_;
+    const IdleWatch* watch_ = nullptr;  // the one next() was given
     std::string peer_;
     ReaderLimits limits_;
     std::chrono::steady_clock::time_point started_;

@@ -18,27 +18,34 @@ const LimitOption kLimits[] = {
     {"--max-body", "BYTES", &ServerOptions::maxBody, kTiB, kBytes, "largest upload body"},
     {"--max-connections", "N", &ServerOptions::maxConnections, 100000, kCount,
      "connections served at once; when full, a waiting connection (idle between requests, "
-     "else still sending its head) is closed to make room, else the newcomer gets a 503"},
+     "else still sending its head) is closed to make room, else the body arriving slowest, "
+     "else the newcomer gets a 503"},
     {"--max-per-address", "N", &ServerOptions::maxPerAddress, 100000, kCount,
-     "connections at once from one client address (IPv6: from one /64)"},
+     "connections at once from one client address (IPv6: from one /64; 127.0.0.0/8 and ::1 "
+     "as one)"},
     {"--max-heads", "N", &ServerOptions::maxHeads, 100000, kCount,
-     "connections at once still sending their request head; past it, the oldest head of the "
-     "address holding the most is closed"},
+     "connections at once still sending their request head; past it, the head silent "
+     "longest of the address holding the most is closed"},
+    {"--max-bodies", "N", &ServerOptions::maxBodies, 100000, kCount,
+     "uploads at once per account and per client address; past it, an upload is refused "
+     "from its head with a 503"},
     {"--head-timeout", "SECONDS", &ServerOptions::headTimeout, kDay, kSeconds,
      "time for each whole request head"},
     {"--idle-timeout", "SECONDS", &ServerOptions::idleTimeout, kDay, kSeconds,
      "longest wait for a kept connection's next request and for each piece of a body or a "
      "reply"},
     {"--body-min-rate", "BYTES", &ServerOptions::bodyMinRate, kTiB, kBytes,
-     "bytes a second a request body must average over each rate window, or it is cut"},
+     "bytes a second a request body must average over each rate window, or it is cut; and "
+     "each body must be whole within its declared length at this rate, plus one window"},
     {"--body-rate-window", "SECONDS", &ServerOptions::bodyRateWindow, kDay, kSeconds,
      "the window over which a request body's rate is judged"},
     {"--login-failures", "N", &ServerOptions::loginFailures, 1000000, kMany,
      "failed logins per login, from all addresses together, within the failure window; past "
-     "it, that login is refused without a check"},
+     "it, that login is refused without a check, but to an address that logged in to it "
+     "within the window"},
     {"--address-failures", "N", &ServerOptions::addressFailures, 1000000, kMany,
-     "failed logins per client address within the failure window; past it, that address is "
-     "refused without a check"},
+     "failed logins per client address within the failure window, refused attempts counted "
+     "too; past it, that address is refused on every login without a check"},
     {"--failure-window", "SECONDS", &ServerOptions::failureWindow, kDay, kSeconds,
      "how long a failed login counts"},
     {"--account-bytes", "BYTES", &ServerOptions::accountBytes, kTiB, kBytes,
@@ -103,6 +110,10 @@ std::string serverUsage() {
         "port)\n"
         "  --data DIR          data folder (default "
         "${XDG_DATA_HOME:-$HOME/.local/share}/trevanda-standin)\n"
+        "  --loopback-clients one|each\n"
+        "                      how clients on this machine count for the per-address limits:\n"
+        "                      127.0.0.0/8 and ::1 all as one client (default), or each\n"
+        "                      127.x.y.z address apart (for tests playing many clients)\n"
         "\n"
         "Limits against clients that misbehave (whole numbers, at least 1):\n";
     constexpr std::size_t kColumn = 32;
@@ -175,6 +186,12 @@ std::optional<ServerOptions> parseServerOptions(int argc, const char* const* arg
             }
         } else if (arg == "--data") {
             options.data = value;
+        } else if (arg == "--loopback-clients") {
+            if (value != "one" && value != "each") {
+                error = "--loopback-clients wants one or each";
+                return std::nullopt;
+            }
+            options.eachLoopback = value == "each";
         } else if (const auto limit =
                        std::find_if(std::begin(kLimits), std::end(kLimits),
                                     [&](const LimitOption& l) { return l.option == arg; });

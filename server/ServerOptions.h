@@ -14,11 +14,14 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 8080;
     std::string data;  // empty until defaulted from the environment
+    // --loopback-clients each: every 127.x.y.z address a client of its own (tests).
+    bool eachLoopback = false;
     // Large enough for the largest file an adventure holds: a long uncompressed sound.
     std::uint64_t maxBody = std::uint64_t{256} << 20;
     std::uint64_t maxConnections = 256;
     std::uint64_t maxPerAddress = 32;
     std::uint64_t maxHeads = 64;
+    std::uint64_t maxBodies = 24;
     std::uint64_t headTimeout = 10;     // seconds
     std::uint64_t idleTimeout = 30;     // seconds
     std::uint64_t bodyMinRate = 1024;   // bytes a second

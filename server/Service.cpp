@@ -32,6 +32,9 @@ constexpr auto kCheckWait = std::chrono::seconds(20);
 // Bodies of requests other than uploads: none is expected, a small one is tolerated.
 constexpr std::uint64_t kSmallBody = 16 * 1024;
 
+// What an upload's body brings besides the file itself: the form's boundaries and headings.
+constexpr std::uint64_t kFormFraming = 16 * 1024;
+
 struct Script {
     std::string_view name;
     bool post;
@@ -91,9 +94,25 @@ ServiceReply Service::tooLarge() {
     return textReply(win1252(msg::tooLarge), 413);
 }
 
+ServiceReply Service::noRoomFor(BodyRoom::Verdict verdict) {
+    if (verdict == BodyRoom::Verdict::TooMany) {
+        return textReply(win1252(msg::busy), 503);
+    }
+    return textReply(
+        win1252(verdict == BodyRoom::Verdict::NoQuota ? msg::quotaBytes : msg::diskFull));
+}
+
 Service::Service(Storage& storage, Limits limits)
     : storage_(storage),
       limits_(limits),
+      room_(
+          [this] {
+              const auto free = static_cast<std::int64_t>(
+                  std::min<std::uint64_t>(storage_.freeBytes(), INT64_MAX));
+              return free -
+                     static_cast<std::int64_t>(std::min<std::uint64_t>(limits_.minFree, INT64_MAX));
+          },
+          limits.maxBodies),
       throttle_(limits.logins),
       accounts_(limits.accountsPerAddress, limits.accountWindow) {}
 
@@ -101,12 +120,33 @@ Quota Service::quotaOf(const AccountRecord& account) const {
     return Quota{account.idx, limits_.accountBytes, limits_.accountFiles};
 }
 
-std::optional<ServiceReply> Service::noRoom(std::uint64_t size) {
-    const std::uint64_t free = storage_.freeBytes();
-    if (free < limits_.minFree || free - limits_.minFree < size) {
+std::optional<ServiceReply> Service::noRoom(std::uint64_t size, const BodyRoom::Hold* own) {
+    if (room_.freeAfterBodies(own) < size) {
         return textReply(win1252(msg::diskFull));
     }
     return std::nullopt;
+}
+
+std::uint64_t Service::quotaLeft(const Caller& caller, const std::string& script,
+                                 const RequestTarget& target) {
+    const std::uint64_t used = storage_.usage(caller.account.idx).bytes;
+    std::uint64_t left = used < limits_.accountBytes ? limits_.accountBytes - used : 0;
+    std::optional<TextKind> kind;
+    const std::string* name = nullptr;
+    if (script == "velPtScp.php") {
+        kind = TextKind::Script;
+        name = target.key("Scp");
+    } else if (script == "velPtObj.php") {
+        kind = TextKind::Object;
+        name = target.key("Obj");
+    } else if (script == "velPtDef.php") {
+        kind = TextKind::Definitions;
+    } else {
+        name = target.key("Arq");
+    }
+    const auto replaced = storage_.storedSize(caller.adventure->id, kind, name ? *name : "");
+    const std::uint64_t more = replaced.value_or(0) + kFormFraming;
+    return left > UINT64_MAX - more ? UINT64_MAX : left + more;
 }
 
 ServiceReply Service::stored(PutResult result, std::string okText) {
@@ -141,13 +181,24 @@ Admission Service::admit(const ServiceRequest& head) {
             } else if (!caller ||
                        !namesOk(std::string(found->name), target, *caller->adventure, refusal)) {
                 admission.refusal = std::move(refusal);
-            } else if (auto full = noRoom(head.length.value_or(0))) {
-                admission.refusal = std::move(full);
             } else {
                 // A body without a declared length may not fill the disk past the floor either.
-                const std::uint64_t free = storage_.freeBytes();
-                admission.bodyLimit =
-                    std::min(limits_.maxBody, free > limits_.minFree ? free - limits_.minFree : 0);
+                admission.bodyLimit = std::min(limits_.maxBody, room_.freeAfterBodies());
+                if (head.length && *head.length > limits_.maxBody) {
+                    // Too large for any upload: a disk under its floor says so first, else
+                    // the reader does.
+                    if (room_.freeAfterBodies() < *head.length) {
+                        admission.refusal = noRoomFor(BodyRoom::Verdict::NoDisk);
+                    }
+                    return admission;
+                }
+                const std::string script(found->name);
+                BodyRoom::Verdict verdict{};
+                admission.hold = room_.reserve(caller->account.idx, head.peer, head.length,
+                                               quotaLeft(*caller, script, target), verdict);
+                if (!admission.hold) {
+                    admission.refusal = noRoomFor(verdict);
+                }
             }
         }
     } catch (const std::exception& error) {
@@ -276,21 +327,23 @@ std::optional<Service::Caller> Service::authorise(const RequestTarget& target,
         refusal = textReply(win1252(msg::tooManyFailures));
         return std::nullopt;
     }
-    // Ends the check however it ends; only a wrong password counts as a failure.
+    // Ends the check however it ends; only a wrong password counts as a failure, only a right
+    // one as a login.
     struct Check {
         LoginThrottle& throttle;
         std::string_view login;
         const std::string& peer;
-        bool failed = false;
-        ~Check() { throttle.end(login, peer, LoginThrottle::Clock::now(), failed); }
+        LoginThrottle::Outcome outcome = LoginThrottle::Outcome::Unknown;
+        ~Check() { throttle.end(login, peer, LoginThrottle::Clock::now(), outcome); }
     } check{throttle_, counted, peer};
     auto account = login->size() <= names::kMaxLoginBytes ? storage_.account(*login)
                                                           : std::optional<AccountRecord>();
     if (!passwords_.verify(*login, *password, account ? &account->passwordHash : nullptr, peer)) {
-        check.failed = true;
+        check.outcome = LoginThrottle::Outcome::Failed;
         refusal = textReply(win1252(msg::badLogin));
         return std::nullopt;
     }
+    check.outcome = LoginThrottle::Outcome::Succeeded;
     Caller caller{std::move(*account), std::nullopt};
     if (needsPrefix) {
         caller.adventure = storage_.adventure(*prefix);
@@ -506,7 +559,7 @@ ServiceReply Service::putText(const Caller& caller, TextKind kind, const std::st
     if (!texto) {
         return refusal;
     }
-    if (auto full = noRoom(texto->data.size())) {
+    if (auto full = noRoom(texto->data.size(), request.hold.get())) {
         return std::move(*full);
     }
     return stored(storage_.putText(caller.adventure->id, kind, name ? *name : "", texto->data,
@@ -524,7 +577,7 @@ ServiceReply Service::putMedia(const Caller& caller, const std::string* name,
     if (!img) {
         return refusal;
     }
-    if (auto full = noRoom(img->data.size())) {
+    if (auto full = noRoom(img->data.size(), request.hold.get())) {
         return std::move(*full);
     }
     return stored(

@@ -16,6 +16,8 @@
 struct Admission {
     std::optional<ServiceReply> refusal;
     std::uint64_t bodyLimit = 0;
+    // An upload's room, held until its request ends.
+    std::shared_ptr<BodyRoom::Hold> hold;
 };
 
 // The service's scripts and pages: one request in, one reply out. Knows nothing of sockets.
@@ -30,6 +32,8 @@ class Service {
         std::chrono::seconds accountWindow{3600};
         // Uploads are refused rather than leave less than this free on the data's disk.
         std::uint64_t minFree = std::uint64_t{256} << 20;
+        // Uploads on their way at once per account, and per client address.
+        std::size_t maxBodies = 24;
     };
 
     Service(Storage& storage, Limits limits);
@@ -42,6 +46,8 @@ class Service {
     // A multipart body that could not be read, or one past the size limit.
     static ServiceReply badRequest(std::string_view text);
     static ServiceReply tooLarge();
+    // A body that found no room on the disk or in its account.
+    static ServiceReply noRoomFor(BodyRoom::Verdict verdict);
 
     Storage& storage() { return storage_; }
     Passwords& passwords() { return passwords_; }
@@ -67,8 +73,13 @@ class Service {
     ServiceReply login(const Caller& caller);
     ServiceReply list(const Caller& caller);
     ServiceReply newAccount(const RequestTarget& target, const std::string& peer);
-    // The refusal when `size` more bytes would leave the disk under its floor, or nothing.
-    std::optional<ServiceReply> noRoom(std::uint64_t size);
+    // The refusal when `size` more bytes would leave the disk under its floor, once the
+    // bodies on their way (but `own`) have come, or nothing.
+    std::optional<ServiceReply> noRoom(std::uint64_t size, const BodyRoom::Hold* own);
+    // What an upload's body may still bring into its account: the quota left, plus what the
+    // item it replaces keeps now, plus its form's framing.
+    std::uint64_t quotaLeft(const Caller& caller, const std::string& script,
+                            const RequestTarget& target);
     ServiceReply stored(PutResult result, std::string okText);
     Quota quotaOf(const AccountRecord& account) const;
     ServiceReply newAdventure(const Caller& caller, const RequestTarget& target);
@@ -83,6 +94,7 @@ class Service {
     Storage& storage_;
     Limits limits_;
     Passwords passwords_;
+    BodyRoom room_;
     LoginThrottle throttle_;
     std::mutex accountsMutex_;
     WindowCounts accounts_;  // accounts created per client address

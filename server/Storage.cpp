@@ -466,6 +466,27 @@ PutResult Storage::putMedia(long long adventure, std::string_view name, std::str
     return PutResult::Stored;
 }
 
+Usage Storage::usage(long long owner) {
+    const Lease db(*this);
+    return usageOf(db, owner);
+}
+
+std::optional<std::uint64_t> Storage::storedSize(long long adventure, std::optional<TextKind> kind,
+                                                 std::string_view name) {
+    const Lease db(*this);
+    Statement s(db, kind ? "SELECT length(content) FROM texts WHERE adventure = ?1 AND name = ?2 "
+                           "AND kind = ?3"
+                         : "SELECT size FROM media WHERE adventure = ?1 AND name = ?2");
+    s.bind(1, adventure).bind(2, name);
+    if (kind) {
+        s.bind(3, static_cast<long long>(*kind));
+    }
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(s.integer(0));
+}
+
 std::uint64_t Storage::freeBytes() const {
     struct statvfs st {};
     if (::statvfs(dataDir_.c_str(), &st) != 0) {

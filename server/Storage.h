@@ -90,6 +90,12 @@ class Storage {
     std::shared_ptr<const OpenFile> openMedia(long long adventure, std::string_view name);
     std::vector<std::string> mediaNames(long long adventure);
 
+    // What the account keeps over all its adventures.
+    Usage usage(long long owner);
+    // The bytes of a stored text (kind given) or media file (no kind), if there is one.
+    std::optional<std::uint64_t> storedSize(long long adventure, std::optional<TextKind> kind,
+                                            std::string_view name);
+
     // Bytes an unprivileged writer may still fill on the data folder's file system.
     std::uint64_t freeBytes() const;
 

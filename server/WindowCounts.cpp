@@ -42,11 +42,28 @@ void WindowCounts::end(std::string_view key, Clock::time_point now, bool counted
     Count& count = it->second;
     count.running -= count.running > 0 ? 1 : 0;
     if (counted) {
-        count.events.push_back(now);
-        while (count.events.size() > std::max<std::size_t>(allowance_, 1)) {
-            count.events.pop_front();
-        }
+        record(count, now);
     }
+    keepTrackedFew();
+}
+
+void WindowCounts::add(std::string_view key, Clock::time_point now) {
+    auto it = counts_.find(key);
+    if (it == counts_.end()) {
+        it = counts_.emplace(std::string(key), Count{}).first;
+    }
+    record(it->second, now);
+    keepTrackedFew();
+}
+
+void WindowCounts::record(Count& count, Clock::time_point now) {
+    count.events.push_back(now);
+    while (count.events.size() > std::max<std::size_t>(allowance_, 1)) {
+        count.events.pop_front();
+    }
+}
+
+void WindowCounts::keepTrackedFew() {
     while (counts_.size() > kMaxTracked) {
         auto stalest = counts_.end();
         for (auto t = counts_.begin(); t != counts_.end(); ++t) {

@@ -24,6 +24,8 @@ class WindowCounts {
     // An attempt starts; end() must follow, counting it as an event or not.
     void start(std::string_view key);
     void end(std::string_view key, Clock::time_point now, bool counted);
+    // An event with no attempt before it.
+    void add(std::string_view key, Clock::time_point now);
 
   private:
     struct Count {
@@ -31,6 +33,8 @@ class WindowCounts {
         std::size_t running = 0;
     };
     void forgetOld(Clock::time_point now);
+    void record(Count& count, Clock::time_point now);
+    void keepTrackedFew();
 
     std::size_t allowance_;
     std::chrono::seconds window_;

@@ -66,11 +66,13 @@ int main(int argc, char** argv) {
         serviceLimits.accountsPerAddress = options->accountsPerAddress;
         serviceLimits.accountWindow = std::chrono::seconds(options->accountWindow);
         serviceLimits.minFree = options->minFree;
+        serviceLimits.maxBodies = options->maxBodies;
         Service service(storage, serviceLimits);
         ServerLimits serverLimits;
         serverLimits.maxConnections = options->maxConnections;
         serverLimits.maxPerAddress = options->maxPerAddress;
         serverLimits.maxHeads = options->maxHeads;
+        serverLimits.loopback = options->eachLoopback ? Loopback::Each : Loopback::One;
         serverLimits.reader.headTimeout = std::chrono::seconds(options->headTimeout);
         serverLimits.reader.idleTimeout = std::chrono::seconds(options->idleTimeout);
         serverLimits.reader.bodyMinRate = options->bodyMinRate;

@@ -1,4 +1,5 @@
 // The stand-in service's parsers: request targets, request lines, multipart bodies, names.
+#include "AddressKey.h"
 #include "Multipart.h"
 #include "Names.h"
 #include "QueryKeys.h"
@@ -373,6 +374,69 @@ class TestServerParsers : public QObject {
         }
     }
 
+    void loopbackClients_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("each");
+        QTest::newRow("default") << QStringList{} << true << false;
+        QTest::newRow("one") << QStringList{"--loopback-clients", "one"} << true << false;
+        QTest::newRow("each") << QStringList{"--loopback-clients", "each"} << true << true;
+        QTest::newRow("anything else")
+            << QStringList{"--loopback-clients", "all"} << false << false;
+        QTest::newRow("no value") << QStringList{"--loopback-clients"} << false << false;
+    }
+    void loopbackClients() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, valid);
+        QFETCH(bool, each);
+        std::vector<QByteArray> storage{"trevanda-server"};
+        for (const QString& arg : args) {
+            storage.push_back(arg.toUtf8());
+        }
+        std::vector<const char*> argv;
+        for (const auto& arg : storage) {
+            argv.push_back(arg.constData());
+        }
+        std::string error;
+        const auto options = parseServerOptions(int(argv.size()), argv.data(), error);
+        QCOMPARE(options.has_value(), valid);
+        if (valid) {
+            QCOMPARE(options->eachLoopback, each);
+        } else {
+            QVERIFY(!error.empty());
+        }
+    }
+
+    // What the per-address limits count by.
+    void addressKeys_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("each");  // --loopback-clients each
+        QTest::addColumn<QString>("key");
+        QTest::newRow("IPv4 whole") << "192.0.2.7" << false << "192.0.2.7";
+        QTest::newRow("IPv4 neighbour apart") << "192.0.2.8" << false << "192.0.2.8";
+        QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.7" << false << "192.0.2.7";
+        QTest::newRow("IPv6 by its /64") << "2001:db8:1:2:aaaa::1" << false << "2001:db8:1:2::/64";
+        QTest::newRow("IPv6 same /64") << "2001:db8:1:2:ffff:1:2:3" << false << "2001:db8:1:2::/64";
+        QTest::newRow("loopback") << "127.0.0.1" << false << "loopback";
+        QTest::newRow("another loopback address") << "127.5.6.7" << false << "loopback";
+        QTest::newRow("last loopback address") << "127.255.255.254" << false << "loopback";
+        QTest::newRow("IPv6 loopback") << "::1" << false << "loopback";
+        QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.2" << false << "loopback";
+        QTest::newRow("just past loopback") << "128.0.0.1" << false << "128.0.0.1";
+        QTest::newRow("just before loopback") << "126.255.255.255" << false << "126.255.255.255";
+        QTest::newRow("loopback apart") << "127.0.0.2" << true << "127.0.0.2";
+        QTest::newRow("IPv6 loopback apart") << "::1" << true << "::/64";
+        QTest::newRow("others as ever when apart") << "192.0.2.7" << true << "192.0.2.7";
+    }
+    void addressKeys() {
+        QFETCH(QString, address);
+        QFETCH(bool, each);
+        QFETCH(QString, key);
+        const auto parsed = boost::asio::ip::make_address(address.toStdString());
+        QCOMPARE(QString::fromStdString(addressKey(parsed, each ? Loopback::Each : Loopback::One)),
+                 key);
+    }
+
     void limitOptions() {
         const char* argv[] = {"trevanda-server",
                               "--max-connections",
@@ -436,10 +500,12 @@ class TestServerParsers : public QObject {
                      qPrintable(option + QStringLiteral(" not in --help with its default")));
         }
         // Nor does the manual describe an option the service doesn't have.
-        const QStringList others = {"--listen",         "--data",  "--add-account",
-                                    "--name",           "--email", "--add-adventure",
-                                    "--adventure-name", "--owner", "--block-account",
-                                    "--unblock-account"};
+        const QStringList others = {"--listen",          "--data",
+                                    "--add-account",     "--name",
+                                    "--email",           "--add-adventure",
+                                    "--adventure-name",  "--owner",
+                                    "--block-account",   "--unblock-account",
+                                    "--loopback-clients"};
         const QRegularExpression described(QStringLiteral("^\\.BI? (--[a-z-]+)"),
                                            QRegularExpression::MultilineOption);
         for (auto it = described.globalMatch(man); it.hasNext();) {

@@ -1,12 +1,14 @@
 // The stand-in service against clients that mean harm: the real binary under tight limits,
-// attacked over sockets from several loopback addresses. After each attack it still answers
-// a normal login, and its peak memory stays small.
+// attacked over sockets from several loopback addresses (each 127.x.y.z a client of its own).
+// After each attack it still answers a normal login, and its peak memory stays small.
 #include "RawHttp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@ constexpr int kFailureWindowS = 300;
 constexpr int kShortWindowS = 8;
 // Far above what a bounded attack costs, far below what the unbounded ones cost.
 constexpr qint64 kGrowthKiB = 32 * 1024;
+const QStringList kEachLoopback = {"--loopback-clients", "each"};
 
 QHostAddress loopback(int last) {
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
@@ -110,14 +113,16 @@ class TestStandInHostile : public QObject {
         QCOMPARE(server_.admin(
                      {"--add-adventure", "cast", "--adventure-name", "Castelo", "--owner", "ana"}),
                  0);
-        QVERIFY(server_.start({"--max-connections", QString::number(kConnections),
-                               "--max-per-address", QString::number(kPerAddress), "--head-timeout",
-                               QString::number(kHeadTimeoutS), "--idle-timeout",
-                               QString::number(kIdleTimeoutS), "--login-failures",
-                               QString::number(kLoginFailures), "--address-failures",
-                               QString::number(kAddressFailures), "--failure-window",
-                               QString::number(kFailureWindowS), "--body-rate-window",
-                               QString::number(kRateWindowS), "--body-min-rate", "1024"}));
+        QVERIFY(server_.start(kEachLoopback +
+                              QStringList{"--max-connections", QString::number(kConnections),
+                                          "--max-per-address", QString::number(kPerAddress),
+                                          "--head-timeout", QString::number(kHeadTimeoutS),
+                                          "--idle-timeout", QString::number(kIdleTimeoutS),
+                                          "--login-failures", QString::number(kLoginFailures),
+                                          "--address-failures", QString::number(kAddressFailures),
+                                          "--failure-window", QString::number(kFailureWindowS),
+                                          "--body-rate-window", QString::number(kRateWindowS),
+                                          "--body-min-rate", "1024"}));
         verifyLogin();
     }
 
@@ -417,25 +422,125 @@ class TestStandInHostile : public QObject {
         verifyLogin();
     }
 
-    void failuresAreForgotten() {
-        // A server of its own, where one failure fills the window.
-        StandIn forgetful;
-        QVERIFY(forgetful.addAccount(QStringLiteral("ivo"), QStringLiteral("senha"),
-                                     QStringLiteral("X"), QStringLiteral("x@x")));
-        QVERIFY2(forgetful.start(
-                     {"--login-failures", "1", "--failure-window", QString::number(kShortWindowS)}),
-                 qPrintable(forgetful.error()));
-        const auto login = [&](const QByteArray& password, int from) {
-            RawConnection connection(forgetful.port(), loopback(from));
+    // A login shut by guesses elsewhere (two fill its window here). An address that logged
+    // in to it before gets in at once; a new one once the window ends, also while one address
+    // goes on guessing: refused guesses shut the guesser out, and it can't add a failure as
+    // each old one ages out.
+    void shutLogin_data() {
+        QTest::addColumn<bool>("ownerBefore");   // the address logged in before the guesses
+        QTest::addColumn<bool>("keepGuessing");  // the guesser goes on, many times a second
+        QTest::addColumn<bool>("atOnce");        // served at once, not only after the window
+        QTest::newRow("a new address, after the window") << false << false << false;
+        QTest::newRow("a new address while one goes on guessing") << false << true << false;
+        QTest::newRow("the owner's address, at once") << true << true << true;
+    }
+    void shutLogin() {
+        QFETCH(bool, ownerBefore);
+        QFETCH(bool, keepGuessing);
+        QFETCH(bool, atOnce);
+        StandIn shut;
+        QVERIFY(shut.addAccount(QStringLiteral("ivo"), QStringLiteral("senha"), QStringLiteral("X"),
+                                QStringLiteral("x@x")));
+        QVERIFY2(shut.start(kEachLoopback + QStringList{"--login-failures", "2", "--failure-window",
+                                                        QString::number(kShortWindowS)}),
+                 qPrintable(shut.error()));
+        const quint16 port = shut.port();
+        const auto login = [port](const QByteArray& password, int from) {
+            RawConnection connection(port, loopback(from));
             connection.send(getRequest(kRoot + "velLog.php?Login=ivo&Senha=" + password));
             return connection.read().body;
         };
-        // A guesser elsewhere locks the owner out for the window, and no longer.
-        QVERIFY(login("errada", 25).startsWith("Login ou senha inv"));
-        QVERIFY(login("senha", 42).startsWith("Muitas tentativas"));
-        QTRY_VERIFY_WITH_TIMEOUT(login("senha", 42).startsWith("Ok\r\n"),
-                                 (kShortWindowS + 30) * 1000);
-        QVERIFY(forgetful.stop());
+        if (ownerBefore) {
+            QVERIFY(login("senha", 42).startsWith("Ok\r\n"));
+        }
+        QVERIFY(login("errada1", 25).startsWith("Login ou senha inv"));
+        QVERIFY(login("errada2", 25).startsWith("Login ou senha inv"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> guessed{0};
+        std::thread guesser([&] {
+            // Fifty guesses a second: one lands as soon as an old failure ages out.
+            for (int i = 0; keepGuessing && !stop && i < 5000; ++i) {
+                login("chute" + QByteArray::number(i), 25);
+                ++guessed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        QByteArray body = login("senha", 42);
+        if (!atOnce) {
+            QVERIFY2(body.startsWith("Muitas tentativas"), body.constData());
+            // The owner tries again once a second, as a person would.
+            QElapsedTimer clock;
+            clock.start();
+            while (!body.startsWith("Ok\r\n") && clock.elapsed() < (kShortWindowS + 30) * 1000) {
+                QTest::qWait(1000);
+                body = login("senha", 42);
+            }
+        }
+        stop = true;
+        guesser.join();
+        qInfo("%d guesses meanwhile", guessed.load());
+        QVERIFY2(body.startsWith("Ok\r\n"), body.constData());
+        QVERIFY(shut.stop());
+    }
+
+    // Every 127.x.y.z address counts as the one client it is, unless told otherwise.
+    void loopbackIsOneClient_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("created");  // of 8, two from each of four addresses
+        QTest::newRow("by default") << QStringList{} << 2;
+        QTest::newRow("each apart") << kEachLoopback << 8;
+    }
+    void loopbackIsOneClient() {
+        QFETCH(QStringList, options);
+        QFETCH(int, created);
+        StandIn standIn;
+        QVERIFY2(standIn.start(options + QStringList{"--accounts-per-address", "2"}),
+                 qPrintable(standIn.error()));
+        int made = 0;
+        for (int i = 0; i < 8; ++i) {
+            RawConnection connection(standIn.port(), loopback(50 + i % 4));
+            connection.send(getRequest(kRoot + "velNwUsr.php?Login=lb" + QByteArray::number(i) +
+                                       "&Senha=x&Email=e&Nome=n"));
+            const RawReply reply = connection.read(60000);
+            QCOMPARE(reply.status, 200);
+            made += reply.body.startsWith("Conta criada") ? 1 : 0;
+        }
+        QCOMPARE(made, created);
+        QVERIFY(standIn.stop());
+    }
+
+    // Full both overall and in heads: one newcomer closes one waiting connection, the oldest
+    // head, and nothing else.
+    void oneClosedForOneNewcomer() {
+        StandIn standIn;
+        QVERIFY2(standIn.addAccount(QStringLiteral("ana"), QStringLiteral("senha"),
+                                    QStringLiteral("X"), QStringLiteral("x@x")),
+                 qPrintable(standIn.error()));
+        QVERIFY2(standIn.start(kEachLoopback + QStringList{"--max-connections", "4", "--max-heads",
+                                                           "2", "--head-timeout", "60"}),
+                 qPrintable(standIn.error()));
+        Connections idle;
+        for (int a : {61, 62}) {
+            idle.push_back(std::make_unique<RawConnection>(standIn.port(), loopback(a)));
+            idle.back()->send(getRequest(kLogin));
+            QCOMPARE(idle.back()->read().status, 200);
+        }
+        Connections heads;
+        for (int a : {63, 64}) {
+            heads.push_back(std::make_unique<RawConnection>(standIn.port(), loopback(a)));
+            heads.back()->send("GET " + kLogin);
+            // The first is silent longest.
+            QVERIFY(!heads.back()->closedByPeer(200));
+        }
+        RawConnection newcomer(standIn.port(), loopback(65));
+        newcomer.send(getRequest(kLogin));
+        QCOMPARE(newcomer.read().status, 200);
+        QVERIFY(heads.front()->closedByPeer());
+        QVERIFY2(!heads.back()->closedByPeer(1000), "a second head was closed");
+        for (const auto& c : idle) {
+            QVERIFY2(!c->closedByPeer(1000), "an idle connection was closed too");
+        }
+        QVERIFY(standIn.stop());
     }
 
     void accountsPerAddress() {

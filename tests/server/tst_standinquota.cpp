@@ -3,7 +3,11 @@
 #include "RawHttp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "support/StandIn.h"
 
@@ -26,6 +30,43 @@ QByteArray putMedia(const QByteArray& login, const QByteArray& prefix, const QBy
                     int size) {
     return postRequest(kRoot + "velPtImg.php" + keys(login, prefix) + "&Arq=" + name,
                        fileField(name, QByteArray(size, 'm')), kBoundary);
+}
+
+// An upload's head and the first KiB of its body: the rest is held back.
+QByteArray heldUpload(const QByteArray& name, int size) {
+    return putMedia("ana", "cast", name, size).left(1024 * 2);
+}
+
+// Two uploads held before their end: exactly one is refused from its head with `text` while
+// the other goes on. Which one depends on whose password check ends first. Returns the
+// index of the one still on its way, or -1.
+int oneRefused(std::unique_ptr<RawConnection> (&uploads)[2], const QByteArray& text) {
+    QElapsedTimer clock;
+    clock.start();
+    int refused = -1;
+    while (refused < 0 && clock.elapsed() < 60000) {
+        for (int i = 0; i < 2 && refused < 0; ++i) {
+            const RawReply reply = uploads[i]->read(100);
+            if (reply.status != 0) {
+                if (reply.status != 200 || !reply.body.startsWith(text)) {
+                    qWarning("upload %d: %d %s", i, reply.status, reply.body.constData());
+                    return -1;
+                }
+                refused = i;
+            }
+        }
+    }
+    if (refused < 0) {
+        qWarning("neither upload was refused");
+        return -1;
+    }
+    // The other one is still waited for.
+    const int other = 1 - refused;
+    if (uploads[other]->read(2000).status != 0) {
+        qWarning("both uploads were answered");
+        return -1;
+    }
+    return other;
 }
 
 QByteArray putScript(const QByteArray& login, const QByteArray& prefix, const QByteArray& name,
@@ -101,6 +142,67 @@ class TestStandInQuota : public QObject {
         const RawReply list =
             exchange(server_.port(), getRequest(kRoot + "velLsScp.php" + keys("ana", "cast")));
         QCOMPARE(list.body, QByteArray("Ok\r\ns1\r\ns2\r\n"));
+    }
+
+    // Bodies on their way hold the room they declared in their account's quota until they
+    // end: two at once may not together pass what the account may still keep.
+    void bodiesOnTheirWayHoldTheQuota() {
+        constexpr int kMiB = 1024 * 1024;
+        StandIn standIn;
+        QVERIFY2(addOwner(standIn, "ana", "cast"), qPrintable(standIn.error()));
+        QVERIFY2(standIn.start({"--account-bytes", QString::number(3 * kMiB)}),
+                 qPrintable(standIn.error()));
+        std::unique_ptr<RawConnection> uploads[2];
+        for (int i = 0; i < 2; ++i) {
+            uploads[i] = std::make_unique<RawConnection>(standIn.port());
+            uploads[i]->send(heldUpload("q" + QByteArray::number(i) + ".png", 2 * kMiB));
+        }
+        const int going = oneRefused(uploads, "Esta conta j\xe1 usa todo o espa\xe7o");
+        QVERIFY(going >= 0);
+        const QByteArray name = "q" + QByteArray::number(going) + ".png";
+        uploads[going]->send(putMedia("ana", "cast", name, 2 * kMiB).mid(1024 * 2));
+        const RawReply stored = uploads[going]->read(60000);
+        QVERIFY2(stored.body.startsWith("Arquivo recebido"), stored.body.constData());
+        // Its hold ended with its request: what is left of the quota is free again.
+        const RawReply more = exchange(standIn.port(), putMedia("ana", "cast", "r.png", kMiB / 2));
+        QVERIFY2(more.body.startsWith("Arquivo recebido"), more.body.constData());
+        QVERIFY(standIn.stop());
+    }
+
+    // The same for the free-space floor, on a disk of known free space (memory, in
+    // /dev/shm): the floor leaves 40 MiB, two uploads declare 24 MiB each.
+    void bodiesOnTheirWayHoldTheFloor() {
+        constexpr qint64 kMiB = 1024 * 1024;
+        if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+            QSKIP("no /dev/shm");
+        }
+        QTemporaryDir data(QStringLiteral("/dev/shm/trevanda-floor-XXXXXX"));
+        QVERIFY(data.isValid());
+        StandIn standIn;
+        const QStringList here = {"--data", data.path()};
+        QCOMPARE(standIn.admin(
+                     QStringList{"--add-account", "ana", "--name", "X", "--email", "x@x"} + here,
+                     QStringLiteral("senha")),
+                 0);
+        QCOMPARE(standIn.admin(QStringList{"--add-adventure", "cast", "--adventure-name", "C",
+                                           "--owner", "ana"} +
+                               here),
+                 0);
+        const qint64 free = QStorageInfo(data.path()).bytesAvailable();
+        QVERIFY(free > 100 * kMiB);
+        QVERIFY2(standIn.start(here + QStringList{"--min-free", QString::number(free - 40 * kMiB)}),
+                 qPrintable(standIn.error()));
+        std::unique_ptr<RawConnection> uploads[2];
+        for (int i = 0; i < 2; ++i) {
+            uploads[i] = std::make_unique<RawConnection>(standIn.port());
+            uploads[i]->send(heldUpload("f" + QByteArray::number(i) + ".png", int(24 * kMiB)));
+        }
+        QVERIFY(oneRefused(uploads, "Servi\xe7o sem espa\xe7o em disco") >= 0);
+        uploads[0].reset();
+        uploads[1].reset();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(data.path() + "/tmp").entryList(QDir::Files), QStringList(),
+                                  30000);
+        QVERIFY(standIn.stop());
     }
 
     // Under the floor, an upload is refused from its head, before its body is read or kept.
