@@ -226,7 +226,7 @@ class TestStandInLoad : public QObject {
 };
 
 void TestStandInLoad::initTestCase() {
-    QVERIFY2(server_.start(), qPrintable(server_.error()));
+    QVERIFY2(server_.start({"--loopback-clients", "each"}), qPrintable(server_.error()));
     for (int i = 0; i < kClients; ++i) {
         QVERIFY2(server_.addAccount(QStringLiteral("carga%1").arg(i),
                                     QStringLiteral("senha %1 ç").arg(i),
