@@ -14,6 +14,16 @@ const QByteArray kRoot = "/velmora/zanpo/";
 const QByteArray kKeys = "?Login=ana&Senha=pw&Pfx=cast";
 // A side's chosen name; empty: never chosen.
 using Chosen = std::optional<QString>;
+
+// The failure that ended the upload; empty when none did.
+QString uploadFailure(MirrorFixture& f) {
+    try {
+        f.session.upload();
+    } catch (const Failure& caught) {
+        return caught.text();
+    }
+    return {};
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -341,12 +351,7 @@ void TestUpload::missingDefinitionsEndsUpload() {
     MirrorFixture f;
     f.put("m.png", "PNG");
     QVERIFY(QFile::remove(f.advDir() + "Jogo.ini"));
-    QString failure;
-    try {
-        f.session.upload();
-    } catch (const Failure& caught) {
-        failure = caught.text();
-    }
+    const QString failure = uploadFailure(f);
     QVERIFY(!failure.isEmpty());
     QCOMPARE(f.server.connectionCount(), 0);
     // The status line says why the upload ended, not that it is still under way.
@@ -362,12 +367,7 @@ void TestUpload::failedRequestLeavesItsReasonShown() {
     f.put("m.png", "PNG");
     f.server.enqueue(Reply::ok("Ok"));  // definitions
     f.server.enqueue(Reply::raw("HTTP/1.1 200 OK\r\nContent-Le").closing());
-    QString failure;
-    try {
-        f.session.upload();
-    } catch (const Failure& caught) {
-        failure = caught.text();
-    }
+    const QString failure = uploadFailure(f);
     QVERIFY(!failure.isEmpty());
     QVERIFY(f.form.paintedMessages.contains(QStringLiteral("Fazendo upload, aguarde...")));
     QCOMPARE(f.form.status, failure);
