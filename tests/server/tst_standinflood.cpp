@@ -294,6 +294,13 @@ class TestStandInFlood : public QObject {
             const QByteArray half = "GET " + kRoot + "velLog.php?Login=";
             std::vector<pollfd> fds;
             for (int i = 0; i < kStallers; ++i) {
+                // The heads beside the honest one fill the room first; the rest come once
+                // those have been silent a while, as a stalled head is, and the honest one
+                // has kept coming in meanwhile. Without the pause the honest head's last byte
+                // could be older than every staller's, and it would rightly go first.
+                if (i == kMaxHeads - 1) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                }
                 const int fd = connectFrom(ip(9, 1 + i), port);
                 if (fd >= 0) {
                     ::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL);
