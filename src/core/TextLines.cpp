@@ -74,6 +74,21 @@ QByteArray withCrLfBreaks(const QByteArray& bytes) {
     return out;
 }
 
+bool CrLfSize::add(const char* data, qint64 size) {
+    for (qint64 i = 0; i < size && !ended_; ++i) {
+        const char c = data[i];
+        if (c == '\0') {
+            ended_ = true;
+        } else if (c == '\n' && afterCr_) {
+            afterCr_ = false;
+        } else {
+            afterCr_ = c == '\r';
+            size_ += c == '\r' || c == '\n' ? 2 : 1;
+        }
+    }
+    return !ended_;
+}
+
 QString replyText(const QByteArray& body) {
     return fromWin1252(cutAtNul(body));
 }

@@ -20,6 +20,20 @@ QStringList splitLines(const QString& text);
 // CR LF, a break at the end kept at the end; a NUL ends the text.
 QByteArray withCrLfBreaks(const QByteArray& bytes);
 
+// The size withCrLfBreaks() gives, counted over pieces of the bytes as they are read, so a
+// large file's size costs no memory.
+class CrLfSize {
+  public:
+    // False once a NUL ended the text: later pieces count nothing.
+    bool add(const char* data, qint64 size);
+    qint64 size() const { return size_; }
+
+  private:
+    qint64 size_ = 0;
+    bool afterCr_ = false;  // the piece before ended in CR: a LF next is its pair
+    bool ended_ = false;
+};
+
 // Reply text: the body's bytes as Windows-1252 text, ended by the first NUL.
 QString replyText(const QByteArray& body);
 

@@ -24,32 +24,22 @@
 
 namespace {
 
-// The bytes a text file goes as: cut at its first NUL, every break made CR LF, as SendText
-// sends it; read in pieces, so a large file costs no memory. The disk size when unreadable.
+// The bytes a text file goes as (withCrLfBreaks), read in pieces; its disk size when it
+// can't be read.
 qint64 sentTextSize(const QString& path) {
     QFile file;
     if (!openForReading(file, path)) {
         return std::max<qint64>(diskFileSize(path), 0);
     }
     QByteArray piece(1 << 16, Qt::Uninitialized);
-    qint64 size = 0;
-    bool afterCr = false;
+    CrLfSize size;
     for (;;) {
         const qint64 read = file.read(piece.data(), piece.size());
-        if (read <= 0) {
-            return read < 0 ? std::max<qint64>(diskFileSize(path), 0) : size;
+        if (read < 0) {
+            return std::max<qint64>(diskFileSize(path), 0);
         }
-        for (qint64 i = 0; i < read; ++i) {
-            const char c = piece.at(i);
-            if (c == '\0') {
-                return size;
-            }
-            if (c == '\n' && afterCr) {
-                afterCr = false;  // the LF of a CR LF already counted
-                continue;
-            }
-            afterCr = c == '\r';
-            size += c == '\r' || c == '\n' ? 2 : 1;
+        if (read == 0 || !size.add(piece.constData(), read)) {
+            return size.size();
         }
     }
 }

@@ -15,6 +15,8 @@ class TestTextLines : public QObject {
     void win1252RoundTrip();
     void win1252Known_data();
     void win1252Known();
+    void crLfSizeInPieces_data();
+    void crLfSizeInPieces();
     void trimControl_data();
     void trimControl();
 };
@@ -132,6 +134,30 @@ void TestTextLines::trimControl() {
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
     QCOMPARE(::trimControl(text), trimmed);
+}
+
+// Counted in pieces cut anywhere, the size is the size of the text as it is sent.
+void TestTextLines::crLfSizeInPieces_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("LF breaks") << QByteArray("linha 1\nlinha 2\n");
+    QTest::newRow("CR LF breaks") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CRs") << QByteArray("a\rb\r");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb");
+    QTest::newRow("NUL ends it") << QByteArray("a\r\nb\0c\nd", 9);
+}
+
+void TestTextLines::crLfSizeInPieces() {
+    QFETCH(QByteArray, text);
+    const qint64 sent = withCrLfBreaks(text).size();
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        CrLfSize size;
+        if (size.add(text.constData(), cut)) {
+            size.add(text.constData() + cut, text.size() - cut);
+        }
+        QCOMPARE(size.size(), sent);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextLines)
