@@ -20,7 +20,9 @@ QString sizeText(qint64 bytes) {
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
 }
 
-QString durationText(qint64 seconds) {
+}  // namespace
+
+QString TransferReport::durationText(qint64 seconds) {
     if (seconds >= 3600) {
         return QStringLiteral("%1:%2:%3")
             .arg(seconds / 3600)
@@ -29,6 +31,8 @@ QString durationText(qint64 seconds) {
     }
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
+
+namespace {
 
 // The progress line's terminal, asked anew each time so a resized window is followed.
 int progressColumns() {

@@ -27,6 +27,8 @@ class TransferReport : public TransferOutput {
     // The progress line fitted to `columns`: the file's name is shortened with "…" first,
     // then the parts at the end are left out.
     static QString fitted(const QStringList& parts, qsizetype nameAt, int columns);
+    // A time left as a clock shows it: M:SS, from an hour on H:MM:SS.
+    static QString durationText(qint64 seconds);
 
   private:
     void draw();

@@ -339,6 +339,11 @@ void TestCliChanged::folderRemembersItsAdventure() {
     const CliRun here = inside.run({"upload", "--changed"});
     QCOMPARE(here.exitCode, 0);
     QCOMPARE(sentSince(*server_, before), QStringList{"Obj=b"});
+    // A Velmora folder named on the command line is taken as it is, even when it looks like an
+    // adventure folder that remembers its adventure.
+    const CliRun named = cli_->run({"upload", "--changed", "--velmora", folder("Jogo")});
+    QCOMPARE(named.exitCode, 2);
+    QVERIFY2(named.errText().contains("--folder PASTA"), qPrintable(named.errText()));
 
     const CliRun status = inside.run({"status"});
     QCOMPARE(status.exitCode, 0);

@@ -208,12 +208,13 @@ void TestCliJson::dryRunListsInStageOrder() {
     QStringList planned;
     for (const QJsonObject& object : objectsIn(run.out)) {
         if (object.value(QStringLiteral("event")).toString() == QLatin1String("planned")) {
-            planned << object.value(QStringLiteral("file")).toString();
+            planned << object.value(QStringLiteral("file")).toString() + ' ' +
+                           object.value(QStringLiteral("kind")).toString();
         }
     }
     // Scripts, objects, the definitions, then the media by type: jpg, png, gif, wav.
-    QCOMPARE(planned,
-             QStringList({"a.scp", "b.obj", "Jogo.ini", "z.jpg", "c.png", "a.gif", "0.wav"}));
+    QCOMPARE(planned, QStringList({"a.scp script", "b.obj object", "Jogo.ini definitions",
+                                   "z.jpg media", "c.png media", "a.gif media", "0.wav media"}));
     QCOMPARE(eventsOf(objectsIn(run.out)).last(), QStringLiteral("end"));
 }
 

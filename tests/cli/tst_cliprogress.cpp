@@ -144,6 +144,12 @@ void TestCliProgress::lineFitsAndMovesDuringABigFile() {
                      [](const QString& piece) { return piece.contains(QStringLiteral("faltam")); }),
                  qPrintable(pieces.join(QLatin1Char('\n'))));
     }
+    if (!upload) {
+        // A download's total is not known ahead: no time left rather than a made-up one.
+        for (const QString& piece : pieces) {
+            QVERIFY2(!piece.contains(QStringLiteral("faltam")), qPrintable(piece));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliProgress)

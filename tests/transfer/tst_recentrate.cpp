@@ -61,9 +61,14 @@ void TestRecentRate::steadyTransferIsRightWithinAFifth() {
 void TestRecentRate::followsTheLinkAsItIsNow_data() {
     QTest::addColumn<qint64>("before");  // bytes a second for the first minute
     QTest::addColumn<qint64>("after");   // from then on
+    QTest::addColumn<int>("everyMs");    // how often a sample comes
 
-    QTest::newRow("link slows down") << qint64(4 << 20) << qint64(1 << 20);
-    QTest::newRow("link speeds up") << qint64(100 * 1024) << qint64(2 << 20);
+    QTest::newRow("link slows down") << qint64(4 << 20) << qint64(1 << 20) << 100;
+    QTest::newRow("link speeds up") << qint64(100 * 1024) << qint64(2 << 20) << 100;
+    // Closer than the samples kept: each replaces the newest, never the one before it, or the
+    // window would stretch back to the start.
+    QTest::newRow("slows down, samples every 10 ms") << qint64(4 << 20) << qint64(1 << 20) << 10;
+    QTest::newRow("speeds up, samples every 30 ms") << qint64(100 * 1024) << qint64(2 << 20) << 30;
 }
 
 // Once the link changed, its new pace shows within the window; the average since the start
@@ -71,16 +76,17 @@ void TestRecentRate::followsTheLinkAsItIsNow_data() {
 void TestRecentRate::followsTheLinkAsItIsNow() {
     QFETCH(qint64, before);
     QFETCH(qint64, after);
+    QFETCH(int, everyMs);
     RecentRate rate;
     qint64 done = 0;
     qint64 ms = 0;
-    for (; ms < 60000; ms += 100) {
+    for (; ms < 60000; ms += everyMs) {
         rate.add(ms, done);
-        done += before / 10;
+        done += before * everyMs / 1000;
     }
-    for (; ms < 60000 + RecentRate::kWindowMs + 1000; ms += 100) {
+    for (; ms < 60000 + RecentRate::kWindowMs + 1000; ms += everyMs) {
         rate.add(ms, done);
-        done += after / 10;
+        done += after * everyMs / 1000;
     }
     const std::optional<double> now = rate.bytesPerSecond();
     QVERIFY(now.has_value());
