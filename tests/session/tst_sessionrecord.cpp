@@ -134,19 +134,28 @@ void TestSessionRecord::downloadNotesWhatItWrote() {
 void TestSessionRecord::recordBelongsToItsLoginAndPrefix_data() {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("throughLink");  // the folder reached through a link to it
     QTest::addColumn<bool>("kept");
     QTest::newRow("same") << "ana"
-                          << "cast" << true;
+                          << "cast" << false << true;
     QTest::newRow("another login") << "bia"
-                                   << "cast" << false;
+                                   << "cast" << false << false;
     QTest::newRow("another prefix") << "ana"
-                                    << "outr" << false;
+                                    << "outr" << false << false;
+    QTest::newRow("same folder through a link") << "ana"
+                                                << "cast" << true << true;
 }
 
 void TestSessionRecord::recordBelongsToItsLoginAndPrefix() {
     QFETCH(QString, login);
     QFETCH(QString, prefix);
+    QFETCH(bool, throughLink);
     QFETCH(bool, kept);
+#ifdef Q_OS_WIN
+    if (throughLink) {
+        QSKIP("a link to a folder is a shortcut file here");
+    }
+#endif
     MirrorFixture f;
     f.session.setRecordFolder(records_->path());
     putAdventure(f);
@@ -154,6 +163,11 @@ void TestSessionRecord::recordBelongsToItsLoginAndPrefix() {
     fullUpload(f);
     f.state.account[AccountField::Login] = login;
     f.state.serverPrefix = prefix;
+    if (throughLink) {
+        const QString link = records_->path() + "/atalho";
+        QVERIFY(QFile::link(QDir::cleanPath(f.advDir()), link));
+        f.state.AdvDir = link + '/';
+    }
     const Changes changes = f.session.changedFiles();
     QCOMPARE(changes.files.size(), kept ? qsizetype(0) : kAll.size());
     QCOMPARE(changes.unchanged, kept ? int(kAll.size()) : 0);
