@@ -187,6 +187,10 @@ int upload(const CommandContext& context) {
     if (changed && only) {
         throw CommandStop{kUsage, QStringLiteral("--changed e --only não vão juntos.")};
     }
+    const bool checksum = context.parser.isSet(QStringLiteral("checksum"));
+    if (checksum && !changed) {
+        throw CommandStop{kUsage, QStringLiteral("--checksum vai com --changed.")};
+    }
     CommandSession session(sides.context.velmoraDir, context.quiet, jsonLines(context));
     prepare(session, sides);
 
@@ -197,7 +201,7 @@ int upload(const CommandContext& context) {
     }
     std::optional<int> unchanged;
     if (changed) {
-        const Changes changes = session.core.changedFiles();
+        const Changes changes = session.core.changedFiles(checksum);
         session.require(changes);
         const QSet<QString> send(changes.files.begin(), changes.files.end());
         wanted = [send](const QString& file) { return send.contains(file); };

@@ -21,7 +21,7 @@ std::unique_ptr<PushRecord> Session::openRecord() const {
     return std::make_unique<PushRecord>(recordFolder_, pushKey());
 }
 
-Changes Session::changedFiles() {
+Changes Session::changedFiles(bool readEvery) {
     Changes result;
     if (!bothSidesChosen()) {
         static_cast<Result&>(result) = done(Outcome::NotAsked);
@@ -52,7 +52,8 @@ Changes Session::changedFiles() {
                     return std::nullopt;
                 }
             };
-            if (!unlisted.contains(file) && record && record->holds(file, path, hashNow)) {
+            if (!unlisted.contains(file) && record &&
+                record->holds(file, path, hashNow, readEvery)) {
                 ++result.unchanged;
             } else {
                 result.files << file;

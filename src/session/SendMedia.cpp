@@ -40,7 +40,7 @@ bool SendMedia::end() {
     finished_ << finished;
     events_.fileFinished(finished);
     if (record_ && hash_) {
-        record_->note(file_, stamp_, *hash_);
+        record_->note(file_, stamp_, *hash_, finished.reply);
     }
     events_.stepGauge();
     return true;

@@ -126,8 +126,10 @@ class Session {
     QList<PlannedFile> uploadPlan(const FileChoice& wanted = {}) const;
     QList<PlannedFile> downloadPlan();
     // The folder's files whose bytes differ from the push record, and those the service's
-    // lists of the last selection lack; NotAsked when a side is not chosen.
-    Changes changedFiles();
+    // lists of the last selection lack; NotAsked when a side is not chosen. A file whose size
+    // and time match the record is taken as it is, unless `readEvery`: then every file is
+    // read and hashed, which sees an edit that was given back its old time.
+    Changes changedFiles(bool readEvery = false);
     // The lists of the last selection beside the folder; with `content`, each file on both
     // sides also fetched and compared (texts as the upload sends them, media byte for byte).
     Comparison compare(bool content);

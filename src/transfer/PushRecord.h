@@ -37,11 +37,20 @@ class PushRecord {
     PushRecord& operator=(const PushRecord&) = delete;
 
     // The service now holds `file` as `hash`; `stamp` was taken before its bytes were read.
-    void note(const QString& file, FileStamp stamp, const QByteArray& hash);
+    // `answer`: what the service said to a media file sent, which is never judged (empty for
+    // a text, whose answer was, and for a download).
+    void note(const QString& file, FileStamp stamp, const QByteArray& hash,
+              const QString& answer = {});
     // Whether `file` (at `path`) still holds the bytes recorded: same size and time, else the
-    // same hash of the bytes `hashNow` reads (nothing: unreadable, so changed).
+    // same hash of the bytes `hashNow` reads (nothing: unreadable, so changed). A media file
+    // whose answer differs in form (its own name and the numbers aside) from the answer most
+    // media files of the record got does not hold, whatever its bytes: that one answer is
+    // likely a refusal, so the file goes again. With no answer more common than the others
+    // there is no usual one, and every media file with an answer goes again; a record with
+    // one media answer can't tell.
+    // With `readEvery`, the bytes are hashed whatever the size and time.
     bool holds(const QString& file, const QString& path,
-               const std::function<std::optional<QByteArray>()>& hashNow);
+               const std::function<std::optional<QByteArray>()>& hashNow, bool readEvery = false);
     // Drops the entries of files not in `present`: what a full listing of the folder found.
     void keepOnly(const QSet<QString>& present);
     qsizetype files() const { return files_.size(); }
@@ -56,14 +65,17 @@ class PushRecord {
         qint64 size;
         qint64 modifiedNs;  // -1: too recent to trust, hashed again next time
         QByteArray hash;
+        QString answer;  // a media answer's form; empty: none to compare
     };
     void load();
     void saveSoon();
-    Recorded recorded(FileStamp stamp, const QByteArray& hash) const;
+    Recorded recorded(FileStamp stamp, const QByteArray& hash, const QString& answer) const;
+    const QString& usualAnswer();
 
     QString path_;
     QStringList key_;
     QHash<QString, Recorded> files_;
     bool changed_ = false;
+    std::optional<QString> usualAnswer_;  // worked out when first needed after a change
     QElapsedTimer sinceSave_;
 };

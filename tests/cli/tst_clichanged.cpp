@@ -168,24 +168,33 @@ void TestCliChanged::sendsOnlyWhatChanged_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<int>("unchanged");
-    QTest::newRow("nothing changed") << Change::Nothing << QStringList() << 5;
-    QTest::newRow("one edited script") << Change::EditedScript << QStringList{"Scp=a"} << 4;
-    QTest::newRow("a new time, the same bytes") << Change::TouchedOnly << QStringList() << 5;
+    QTest::addColumn<bool>("checksum");  // every file read, whatever its size and time
+    QTest::newRow("nothing changed") << Change::Nothing << QStringList() << 5 << false;
+    QTest::newRow("one edited script")
+        << Change::EditedScript << QStringList{"Scp=a"} << 4 << false;
+    QTest::newRow("a new time, the same bytes")
+        << Change::TouchedOnly << QStringList() << 5 << false;
     // Its size and time are those recorded: it is not read again.
-    QTest::newRow("same size and time") << Change::SameSizeAndTime << QStringList() << 5;
-    QTest::newRow("a new picture") << Change::NewPicture << QStringList{"Arq=e.png"} << 5;
-    QTest::newRow("changed definitions") << Change::ChangedDefinitions << QStringList{"def"} << 4;
+    QTest::newRow("same size and time") << Change::SameSizeAndTime << QStringList() << 5 << false;
+    QTest::newRow("a new picture") << Change::NewPicture << QStringList{"Arq=e.png"} << 5 << false;
+    QTest::newRow("changed definitions")
+        << Change::ChangedDefinitions << QStringList{"def"} << 4 << false;
     QTest::newRow("lost by the service")
-        << Change::LostByTheService << QStringList{"Arq=c.png"} << 4;
-    QTest::newRow("record for another prefix") << Change::AnotherPrefix << kAll << 0;
-    QTest::newRow("record for another service") << Change::AnotherService << kAll << 0;
-    QTest::newRow("corrupt record") << Change::CorruptRecord << kAll << 0;
+        << Change::LostByTheService << QStringList{"Arq=c.png"} << 4 << false;
+    QTest::newRow("record for another prefix") << Change::AnotherPrefix << kAll << 0 << false;
+    QTest::newRow("record for another service") << Change::AnotherService << kAll << 0 << false;
+    QTest::newRow("same size and time, every file read")
+        << Change::SameSizeAndTime << QStringList{"Scp=a"} << 4 << true;
+    QTest::newRow("nothing changed, every file read")
+        << Change::Nothing << QStringList() << 5 << true;
+    QTest::newRow("corrupt record") << Change::CorruptRecord << kAll << 0 << false;
 }
 
 void TestCliChanged::sendsOnlyWhatChanged() {
     QFETCH(Change, change);
     QFETCH(QStringList, sent);
     QFETCH(int, unchanged);
+    QFETCH(bool, checksum);
     const QString jogo = folder("Jogo");
 
     ScriptedServer other;
@@ -249,7 +258,8 @@ void TestCliChanged::sendsOnlyWhatChanged() {
     }
 
     const qsizetype before = server_->requests().size();
-    const CliRun run = upload({"--changed"});
+    const CliRun run =
+        upload(checksum ? QStringList{"--changed", "--checksum"} : QStringList{"--changed"});
     QCOMPARE(run.exitCode, 0);
     const QStringList went = sentSince(*server_, before);
     QCOMPARE(sorted(went), sorted(sent));
@@ -306,6 +316,10 @@ void TestCliChanged::changedWithOnlyIsWrongUsage() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.errText().contains("--changed e --only não vão juntos."),
              qPrintable(run.errText()));
+    const CliRun checksum = upload({"--checksum"});
+    QCOMPARE(checksum.exitCode, 2);
+    QVERIFY2(checksum.errText().contains("--checksum vai com --changed."),
+             qPrintable(checksum.errText()));
     QCOMPARE(server_->connectionCount(), 0);
 }
 

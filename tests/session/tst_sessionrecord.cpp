@@ -42,6 +42,7 @@ class TestSessionRecord : public QObject {
     void init() { records_ = std::make_unique<QTemporaryDir>(); }
     void withoutARecordEverythingChanged();
     void uploadNotesWhatWasAccepted();
+    void mediaWithAnOddAnswerGoesAgain();
     void failureKeepsWhatWasAcceptedBefore();
     void downloadNotesWhatItWrote();
     void recordBelongsToItsLoginAndPrefix_data();
@@ -94,6 +95,25 @@ void TestSessionRecord::uploadNotesWhatWasAccepted() {
     f.state.mediaList = QStringList{"Ok"};
     QCOMPARE(sorted(f.session.changedFiles().files), sorted({"a.scp", "b.obj", "c.png"}));
     QCOMPARE(f.server.requests().size(), 5);
+}
+
+// The media answers are kept: the one unlike the others goes again.
+void TestSessionRecord::mediaWithAnOddAnswerGoesAgain() {
+    MirrorFixture f;
+    f.session.setRecordFolder(records_->path());
+    putAdventure(f);
+    f.put("e.png", "outra");
+    f.put("f.gif", "mais uma");
+    listEverything(f);
+    f.state.mediaList = QStringList{"Ok", "c.png", "e.png", "f.gif"};
+    // Media by type: png, then gif.
+    for (const char* reply : {"Ok", "Ok", "Ok", "Ok", "Recebido c.png (17 bytes)", "Cota esgotada",
+                              "Recebido f.gif (8 bytes)"}) {
+        f.server.enqueue(Reply::ok(reply));
+    }
+    f.session.upload();
+    QCOMPARE(f.server.requests().size(), 7);
+    QCOMPARE(f.session.changedFiles().files, QStringList{"e.png"});
 }
 
 void TestSessionRecord::failureKeepsWhatWasAcceptedBefore() {

@@ -40,6 +40,7 @@ class TestPushRecord : public QObject {
     void recentTimeIsHashedAgain_data();
     void recentTimeIsHashedAgain();
     void sameTimeOtherSizeIsReadAgain();
+    void sameSizeAndTimeOtherBytesSeenWhenReadingEvery();
     void ignoredRecords_data();
     void ignoredRecords();
     void writtenWhileNoting();
@@ -48,6 +49,8 @@ class TestPushRecord : public QObject {
     void forgetsFilesNoLongerThere();
     void newFilesPastTheCapNotNoted();
     void onlyTheUserReadsIt();
+    void mediaWithAnOddAnswerGoesAgain_data();
+    void mediaWithAnOddAnswerGoesAgain();
 
   private:
     std::optional<QByteArray> hashOf(const QString& path) { return fileHash(path); }
@@ -132,6 +135,29 @@ void TestPushRecord::sameTimeOtherSizeIsReadAgain() {
         return hashOf(file("a.scp"));
     }));
     QCOMPARE(hashed, 1);
+}
+
+// An edit of the same length given back its old time (cp -p, touch -r, tar x) is taken on its
+// time, unless every file is read.
+void TestPushRecord::sameSizeAndTimeOtherBytesSeenWhenReadingEvery() {
+    PushRecord record(records_->path(), kKey);
+    const FileStamp noted = stampOf(file("a.scp"));
+    record.note("a.scp", noted, contentHash("linha\r\n"));
+    QVERIFY(writeFile(file("a.scp"), "LINHA\r\n"));
+    QFile edited(file("a.scp"));
+    QVERIFY(edited.open(QIODevice::ReadWrite));
+    QVERIFY(
+        edited.setFileTime(QDateTime::fromMSecsSinceEpoch(noted.modifiedNs / 1'000'000, Qt::UTC),
+                           QFileDevice::FileModificationTime));
+    edited.close();
+    QCOMPARE(stampOf(file("a.scp")).modifiedNs, noted.modifiedNs);
+    QCOMPARE(stampOf(file("a.scp")).size, noted.size);
+    const auto hashNow = [&] { return hashOf(file("a.scp")); };
+    QVERIFY(record.holds("a.scp", file("a.scp"), hashNow));
+    QVERIFY(!record.holds("a.scp", file("a.scp"), hashNow, true));
+    // The bytes recorded, read again, still hold.
+    QVERIFY(writeFile(file("a.scp"), "linha\r\n"));
+    QVERIFY(record.holds("a.scp", file("a.scp"), hashNow, true));
 }
 
 void TestPushRecord::changedBytesDoNotHold() {
@@ -310,6 +336,58 @@ void TestPushRecord::onlyTheUserReadsIt() {
     QCOMPARE(info.st_mode & 0777, 0700u);
     QCOMPARE(::stat(QFile::encodeName(recordPath(folder, kKey)).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
+}
+
+void TestPushRecord::mediaWithAnOddAnswerGoesAgain_data() {
+    QTest::addColumn<QStringList>("answers");  // "file=answer" noted in order; none: a download's
+    QTest::addColumn<QStringList>("goAgain");
+
+    const QString a = QStringLiteral("a.png=Recebido a.png (120 bytes)");
+    const QString b = QStringLiteral("b.wav=Recebido b.wav (99 bytes)");
+    const QString c = QStringLiteral("c.gif=Recebido c.gif (7 bytes)");
+    QTest::newRow("all received alike") << QStringList{a, b, c} << QStringList{};
+    QTest::newRow("its own name in another case")
+        << QStringList{a, b, "c.gif=Recebido C.GIF (7 bytes)"} << QStringList{};
+    QTest::newRow("one refused") << QStringList{a, "b.wav=Cota esgotada", c}
+                                 << QStringList{"b.wav"};
+    QTest::newRow("refused, then received")
+        << QStringList{a, "b.wav=Cota esgotada", c, b} << QStringList{};
+    QTest::newRow("no answer more common: each goes")
+        << QStringList{a, "b.wav=Cota esgotada"} << QStringList{"a.png", "b.wav"};
+    QTest::newRow("a downloaded file has no answer to compare")
+        << QStringList{"a.png", "b.wav=Cota esgotada", c, "d.jpg=Recebido d.jpg (1 bytes)"}
+        << QStringList{"b.wav"};
+    QTest::newRow("texts carry no answer")
+        << QStringList{"a.scp", "b.wav=Cota esgotada", c, a} << QStringList{"b.wav"};
+}
+
+// The service's answer to a media file is shown, never judged: the one answer unlike the
+// others is taken for a refusal, and that file goes again whatever its bytes.
+void TestPushRecord::mediaWithAnOddAnswerGoesAgain() {
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, goAgain);
+    QStringList files;
+    {
+        PushRecord record(records_->path(), kKey);
+        for (const QString& noted : answers) {
+            const QString name = noted.section('=', 0, 0);
+            QVERIFY(writeFile(file(name), "bytes"));
+            QVERIFY(makeOld(file(name)));
+            record.note(name, stampOf(file(name)), contentHash("bytes"), noted.section('=', 1));
+            if (!files.contains(name)) {
+                files << name;
+            }
+        }
+    }
+    // As saved and read back.
+    PushRecord record(records_->path(), kKey);
+    QStringList sent;
+    for (const QString& name : files) {
+        if (!record.holds(name, file(name), [&] { return hashOf(file(name)); })) {
+            sent << name;
+        }
+    }
+    QCOMPARE(sent, goAgain);
 }
 
 QTEST_GUILESS_MAIN(TestPushRecord)
