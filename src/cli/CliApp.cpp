@@ -43,7 +43,7 @@ const OptionSpec kDryRun{"dry-run", nullptr,
                          "Só lista o que seria enviado ou gravado; não envia nem grava nada."};
 const OptionSpec kJobs{"jobs", "N",
                        "Até N arquivos de cada etapa ao mesmo tempo, cada um numa conexão "
-                       "(de 1 a 16; padrão 1, um por vez)."};
+                       "(de 1 a 16; padrão 4; 1: um por vez, como a janela)."};
 
 const CommandSpec kCommands[] = {
     {"login",

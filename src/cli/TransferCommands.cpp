@@ -32,11 +32,15 @@ Sides sidesOf(const CommandContext& context, const char* command) {
                                   .arg(QLatin1String(command)));
 }
 
-// --jobs: how many files of a stage go at once; 1 unless given.
+// As many files at once as sync tools carry by default: over a slow link the round trips
+// overlap, and four connections are no burden on the service.
+constexpr int kDefaultJobs = 4;
+
+// --jobs: how many files of a stage go at once.
 int jobsOf(const CommandContext& context) {
     const QString option = QStringLiteral("jobs");
     if (!context.parser.isSet(option)) {
-        return 1;
+        return kDefaultJobs;
     }
     const QString value = context.parser.value(option);
     bool number = false;

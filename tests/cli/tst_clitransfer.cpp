@@ -209,7 +209,9 @@ void TestCliTransfer::refusedScriptEndsItsStageOnly() {
     for (const QByteArray& body : {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Recebido")}) {
         server_->enqueue(Reply::ok(body));
     }
-    const CliRun run = cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"});
+    // One at a time, as the window sends: the second script never starts.
+    const CliRun run =
+        cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo", "--jobs", "1"});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errText().contains(QStringLiteral(": Script recusado: grande demais")),
              qPrintable(run.errText()));
