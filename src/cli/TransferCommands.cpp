@@ -88,6 +88,7 @@ void needAdventureFolder(const CommandContext& context, const QString& folder) {
 void prepare(CommandSession& session, const Sides& sides, bool downloading = false) {
     const CommandContext& context = sides.context;
     const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
+    session.core.expectAdventure(sides.prefix);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(sides.prefix);
     if (downloading) {
@@ -196,6 +197,7 @@ int upload(const CommandContext& context) {
         throw CommandStop{kUsage, QStringLiteral("--checksum vai com --changed.")};
     }
     CommandSession session(sides.context.velmoraDir, context.quiet, jsonLines(context));
+    session.core.setJobs(jobs);
     prepare(session, sides);
 
     Session::FileChoice wanted;
@@ -250,7 +252,6 @@ int upload(const CommandContext& context) {
         bytes += planned.bytes;
     }
     session.report.begin(int(plan.size()), bytes);
-    session.core.setJobs(jobs);
     const Transfer transfer = interruptible(
         session, [&] { return session.core.upload(wanted); },
         QStringLiteral("Interrompido; os arquivos seguintes não foram enviados."),
@@ -278,6 +279,7 @@ int download(const CommandContext& context) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
     CommandSession session(sides.context.velmoraDir, context.quiet, jsonLines(context));
+    session.core.setJobs(jobs);
     prepare(session, sides, true);
 
     if (context.parser.isSet(QStringLiteral("dry-run"))) {
@@ -294,7 +296,6 @@ int download(const CommandContext& context) {
     }
 
     session.report.begin(std::max(session.state().ServerTotal + 1, 1), -1);
-    session.core.setJobs(jobs);
     const Transfer transfer = interruptible(
         session, [&] { return session.core.download(); },
         QStringLiteral("Interrompido; o arquivo que vinha foi descartado, os seguintes não "

@@ -18,7 +18,8 @@ bool isFetchFailure(const QString& text) {
     return text == kNoConnection || text == kTryAgain;
 }
 
-QString FetchChecked(HttpClient& http, Indicators& indicators, const QString& address) {
+QString FetchChecked(HttpClient& http, Indicators& indicators, const QString& address,
+                     const std::function<QByteArray()>& get) {
     indicators.setLamp(Lamp::Lime);
     indicators.processPendingEvents();
     if (!IsConnected()) {
@@ -26,7 +27,7 @@ QString FetchChecked(HttpClient& http, Indicators& indicators, const QString& ad
     }
     QString result;
     try {
-        result = replyText(http.get(address));
+        result = replyText(get ? get() : http.get(address));
     } catch (const std::exception&) {  // Failure, or anything else the request threw
         result = kTryAgain;
     }

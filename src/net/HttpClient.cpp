@@ -103,6 +103,18 @@ void HttpClient::getInto(const QString& address, ByteSink& sink, qint64 maxBytes
               Resend::IfConnectionDied});
 }
 
+void HttpClient::connectAhead(const QString& address) {
+    try {
+        const HttpTarget target = parseAddress(address);
+        const HttpRules rules = session_->rules();
+        connection_->open(
+            target, rules.connectTimeoutMs > 0 ? rules.connectTimeoutMs : rules.limits.connectMs,
+            HttpPace::Clock::time_point::max());
+    } catch (const std::exception&) {
+        connection_->close();
+    }
+}
+
 void HttpClient::setRequestLog(RequestLog log) {
     session_->log = std::move(log);
 }

@@ -65,6 +65,10 @@ class HttpClient {
     // before requests go on other threads.
     void setRequestLog(RequestLog log);
 
+    // Opens a connection to `address`'s host now, so that the next request finds it open and
+    // pays no handshake then. A failure is left for that request to meet.
+    void connectAhead(const QString& address);
+
     // Cookies stored from replies this run.
     int cookieCount() const;
 

@@ -4,6 +4,7 @@
 #include "net/FetchChecked.h"
 #include "net/HttpClient.h"
 #include "net/ServiceAddress.h"
+#include "session/FetchAhead.h"
 #include "session/Session.h"
 
 namespace {
@@ -29,10 +30,17 @@ Result Session::logIn() {
         setStatus(QStringLiteral("Informe sua senha no TR..."));
         return done(Outcome::NotAsked);
     }
+    // The expected adventure's lists go once the log-in is answered; their connections are
+    // opened while it goes.
+    ahead_.reset();
+    if (jobs_ > 1 && !expectedPrefix_.isEmpty()) {
+        ahead_ = std::make_unique<FetchAhead>(http_, ServiceRoot(), 3);
+    }
     const ReplyLines reply(FetchChecked(
         http_, events_,
         scriptAddress(QStringLiteral("velLog.php"), {{"Login", login}, {"Senha", password}})));
     if (reply.line(1) != kOk) {
+        ahead_.reset();
         // The earlier account is not counted as logged in with a password that failed.
         state_.LoggedIn = false;
         setStatus(reply.line(1));
@@ -55,6 +63,7 @@ Result Session::logIn() {
             state_.account.remove(field);
         }
         events_.stateChanged(StatePart::Account);
+        ahead_.reset();
         setStatus(QStringLiteral("Este cadastro está bloqueado!"));
         return done(Outcome::Refused);
     }
@@ -64,6 +73,11 @@ Result Session::logIn() {
     setAccount(AccountField::ValidUntil, reply.line(11));
     setStatus(QStringLiteral("Seus dados e seus adventures integrados!"));
     state_.LoggedIn = true;
+    if (ahead_) {
+        ahead_->send({adventureAddressFor(expectedPrefix_, "velLsScp.php"),
+                      adventureAddressFor(expectedPrefix_, "velLsObj.php"),
+                      adventureAddressFor(expectedPrefix_, "velLsArq.php")});
+    }
     return refreshAdventures();
 }
 

@@ -1,6 +1,9 @@
 #include "session/Session.h"
 
+#include <algorithm>
+
 #include "net/ServiceAddress.h"
+#include "session/FetchAhead.h"
 #include "transfer/ParallelFiles.h"
 
 Session::Session(FrontEndInputs& inputs, FrontEndEvents& events)
@@ -9,6 +12,7 @@ Session::Session(FrontEndInputs& inputs, FrontEndEvents& events)
 Session::~Session() = default;
 
 void Session::setJobs(int jobs) {
+    jobs_ = std::max(jobs, 1);
     if (jobs <= 1) {
         runner_ = std::make_unique<OneAtATime>(http_, &stop_);
     } else {
@@ -43,14 +47,18 @@ void Session::setAccount(AccountField field, const QString& value) {
 // item key when given.
 QString Session::adventureAddress(const char* script, const char* itemKey,
                                   const QString& item) const {
-    QString address = scriptAddress(QString::fromLatin1(script),
-                                    {{"Login", state_.account.value(AccountField::Login)},
-                                     {"Senha", inputs_.input(Input::Password)},
-                                     {"Pfx", state_.serverPrefix.value_or(QString())}});
+    QString address = adventureAddressFor(state_.serverPrefix.value_or(QString()), script);
     if (itemKey) {
         address += QLatin1Char('&') + QLatin1String(itemKey) + QLatin1Char('=') + item;
     }
     return address;
+}
+
+QString Session::adventureAddressFor(const QString& prefix, const char* script) const {
+    return scriptAddress(QString::fromLatin1(script),
+                         {{"Login", state_.account.value(AccountField::Login)},
+                          {"Senha", inputs_.input(Input::Password)},
+                          {"Pfx", prefix}});
 }
 
 QString Session::mediaAddress(const QString& name) const {

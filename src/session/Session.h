@@ -19,6 +19,7 @@
 #include "transfer/TransferStages.h"
 
 class ByteSink;
+class FetchAhead;
 class FlushBatch;
 
 // How a verb ended, and the status line it left (the text a front end without a status line
@@ -82,6 +83,11 @@ class Session {
     HttpClient& http() { return http_; }
     // Files of a stage carried `jobs` at a time (ParallelFiles); 1: one after another.
     void setJobs(int jobs);
+    // The service adventure the next selection will pick. With more than one job, its lists
+    // are asked for as soon as the log-in is answered, on connections of their own opened
+    // while it went, and the selection takes them from there: the account's list and the
+    // adventure's three come in one round trip. One job: nothing goes ahead.
+    void expectAdventure(const QString& prefix) { expectedPrefix_ = prefix; }
     // Ends the transfer under way, and any later one, early: no further file starts, a file
     // being downloaded stops where it is and its partial file goes, a file being uploaded is
     // sent whole. The transfer then throws TransferStopped. From any thread, and from a signal
@@ -138,6 +144,7 @@ class Session {
     // The address of a script about the chosen service adventure, with the values read now.
     QString adventureAddress(const char* script, const char* itemKey = nullptr,
                              const QString& item = {}) const;
+    QString adventureAddressFor(const QString& prefix, const char* script) const;
     QString mediaAddress(const QString& name) const;
     Result done(Outcome outcome = Outcome::Done);
     void setStatus(const QString& text);
@@ -163,6 +170,9 @@ class Session {
     FrontEndInputs& inputs_;
     FrontEndEvents& events_;
     HttpClient http_;
+    int jobs_ = 1;
+    QString expectedPrefix_;
+    std::unique_ptr<FetchAhead> ahead_;  // the expected adventure's lists, on their way
     StopRequest stop_;
     std::unique_ptr<FileRunner> runner_;
     SessionState state_;

@@ -14,6 +14,7 @@
 #include "local/DefinitionsFile.h"
 #include "net/FetchChecked.h"
 #include "net/HttpClient.h"
+#include "session/FetchAhead.h"
 #include "session/ReceiveMedia.h"
 #include "session/ReceiveText.h"
 #include "session/SendMedia.h"
@@ -105,6 +106,16 @@ Selection Session::selectServerAdventure(const QString& prefix) {
 
 // The lists' first lines are never examined: each list counts whatever it holds.
 Selection Session::selectLine(const QString& line) {
+    // What went ahead serves this selection only.
+    const std::unique_ptr<FetchAhead> ahead = std::move(ahead_);
+    const auto fetch = [this, &ahead](const QString& address) {
+        if (ahead) {
+            if (std::optional<QByteArray> body = ahead->take(address)) {
+                return *body;
+            }
+        }
+        return http_.get(address);
+    };
     const AdventureLine adventure = splitAdventureLine(line);
     state_.serverName = adventure.name;
     state_.serverPrefix = adventure.prefix;
@@ -122,7 +133,7 @@ Selection Session::selectLine(const QString& line) {
         {{"velLsScp.php", FileKind::Scripts, ServerList::Scripts, &SessionState::scriptList},
          {"velLsObj.php", FileKind::Objects, ServerList::Objects, &SessionState::objectList}}};
     for (const auto& list : lists) {
-        state_.lsFiles = splitLines(replyText(http_.get(adventureAddress(list.script))));
+        state_.lsFiles = splitLines(replyText(fetch(adventureAddress(list.script))));
         const int items = listedItems(state_.lsFiles);
         state_.serverCounts[list.kind] = items;
         state_.*list.kept = state_.lsFiles;
@@ -131,7 +142,8 @@ Selection Session::selectLine(const QString& line) {
         events_.listed(list.list, state_.lsFiles);
     }
 
-    const QString files = FetchChecked(http_, events_, adventureAddress("velLsArq.php"));
+    const QString mediaList = adventureAddress("velLsArq.php");
+    const QString files = FetchChecked(http_, events_, mediaList, [&] { return fetch(mediaList); });
     state_.lsFiles = splitLines(files);
     const MediaCounts media = countMedia(state_.lsFiles);
     state_.serverCounts[FileKind::Pictures] = media.pictures;

@@ -25,14 +25,6 @@ const QByteArray kRoot = "/velmora/zanpo/";
 
 // The login, the list and the adventure's three lists.
 constexpr int kPrelude = 5;
-void enqueuePrelude(ScriptedServer& server) {
-    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
-    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
-    for (int list = 0; list < 3; ++list) {
-        server.enqueue(Reply::ok("Ok"));
-    }
-}
-
 // The hidden files a writer leaves while it writes.
 QStringList hiddenFiles(const QString& folder) {
     QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -104,7 +96,7 @@ void TestCliInterrupt::interruptedDownloadLeavesNoPartial() {
     QFETCH(int, inFlight);
     const QByteArray old = "old picture";
     QVERIFY(writeFile(folder() + "p0.png", old));
-    enqueuePrelude(*server_);
+    answerPrelude(*server_);
     QByteArray media = "Ok";
     for (int i = 0; i < inFlight + 1; ++i) {
         media += "\r\np" + QByteArray::number(i) + ".png";
@@ -161,7 +153,7 @@ void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
         QVERIFY(writeFile(folder() + name, QByteArray("texto de ") + name));
     }
     QVERIFY(writeFile(folder() + "d.obj", "objeto"));
-    enqueuePrelude(*server_);
+    answerPrelude(*server_);
     for (int i = 0; i < 6; ++i) {
         server_->enqueue(
             Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n").heldUntilRelease("Ok"));
@@ -195,7 +187,7 @@ void TestCliInterrupt::stoppedUploadEndsAfterTheFilesInFlight() {
 
 // The last file goes whole, but a stop was asked: the command says so, with its status.
 void TestCliInterrupt::stopDuringTheLastFileStillSaysStopped() {
-    enqueuePrelude(*server_);
+    answerPrelude(*server_);
     // The definitions file is the empty adventure's only file.
     server_->enqueue(
         Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n").heldUntilRelease("Ok"));

@@ -29,14 +29,6 @@ constexpr int kWaitMs = 30000;
 
 // The login, the list and the adventure's three lists.
 constexpr int kPrelude = 5;
-void enqueuePrelude(ScriptedServer& server) {
-    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
-    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
-    for (int list = 0; list < 3; ++list) {
-        server.enqueue(Reply::ok("Ok"));
-    }
-}
-
 // Everything in the folder, hidden and system files included, with its size.
 QStringList listing(const QString& folder) {
     QStringList entries;
@@ -94,7 +86,7 @@ void TestCliInterruptWin::interruptedDownloadLeavesNoPartial() {
     const QByteArray old = "old picture";
     QVERIFY(writeFile(folder + "p0.png", old));
 
-    enqueuePrelude(server);
+    answerPrelude(server);
     for (const QByteArray& body : {QByteArray("Ok"), QByteArray("Ok"), QByteArray("Ok\r\n[jogo]"),
                                    QByteArray("Ok\r\np0.png\r\np1.png")}) {
         server.enqueue(Reply::ok(body));

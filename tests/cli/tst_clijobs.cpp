@@ -311,9 +311,11 @@ void TestCliJobs::stagesKeepTheirOrderOnSeveralConnections() {
     // Each batch waited for kJobs requests at once, so kJobs connections were busy together.
     QCOMPARE(server_->mostWaiting(), kJobs);
     if (command == QLatin1String("download")) {
-        // Kept connections: the one the prelude opened and the other workers' own.
+        // Kept connections: the one the prelude opened and the other workers' own, besides
+        // the three that brought the adventure's lists beside the account's.
         QVERIFY2(server_->mostOpen() <= kJobs, qPrintable(QString::number(server_->mostOpen())));
-        QVERIFY(server_->connectionCount() <= kJobs);
+        QVERIFY2(server_->connectionCount() <= kJobs + 3,
+                 qPrintable(QString::number(server_->connectionCount())));
     }
 }
 

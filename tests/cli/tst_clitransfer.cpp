@@ -27,11 +27,7 @@ const QByteArray kPicture(kPictureBytes, sizeof kPictureBytes - 1);
 constexpr int kPrelude = 5;
 // `listStart` is the first line of the adventure's three lists, never examined.
 void enqueuePrelude(ScriptedServer& server, const QByteArray& listStart = "Ok") {
-    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
-    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
-    server.enqueue(Reply::ok(listStart + "\r\na"));
-    server.enqueue(Reply::ok(listStart + "\r\nb"));
-    server.enqueue(Reply::ok(listStart + "\r\nc.png"));
+    answerPrelude(server, listStart + "\r\na", listStart + "\r\nb", listStart + "\r\nc.png");
 }
 
 QList<QByteArray> requestsFrom(const ScriptedServer& server, qsizetype first, qsizetype count) {
@@ -357,16 +353,14 @@ void TestCliTransfer::listReplies() {
 
     const QString row = QString::fromLatin1(QTest::currentDataTag());
     if (row.endsWith(QLatin1String("not fetched"))) {
-        server_->enqueue(
-            Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
-        server_->enqueue(Reply::ok("Ok\r\nJogo|cast"));
-        if (row.startsWith(QLatin1String("scripts"))) {
-            server_->enqueue(Reply::raw("garbage\r\n\r\n").closing());
-        } else {
-            server_->enqueue(Reply::ok("Ok\r\na"));
-            server_->enqueue(Reply::ok("Ok\r\nb"));
-            server_->enqueue(Reply::raw("garbage\r\n\r\n").closing());
+        // Garbage for the list sent ahead, and again when asked on the command's own
+        // connection.
+        const QByteArray list =
+            row.startsWith(QLatin1String("scripts")) ? "velLsScp.php" : "velLsArq.php";
+        for (int ask = 0; ask < 2; ++ask) {
+            server_->answerNext(list, Reply::raw("garbage\r\n\r\n").closing());
         }
+        enqueuePrelude(*server_);
     } else {
         enqueuePrelude(*server_, listStart);
         for (const QByteArray& reply : after) {
@@ -417,11 +411,11 @@ void TestCliTransfer::downloadNeedsAnAdventureFolder() {
         QVERIFY(QDir().mkdir(copy));
         QVERIFY(writeFile(copy + "a.scp", "antes\n"));
     }
-    server_->enqueue(Reply::ok(loginReply));
-    server_->enqueue(Reply::ok("Ok\r\nJogo|cast"));
+    // The log-in as the row has it; what follows as enqueuePrelude answers it.
+    server_->answerNext("velLog.php", Reply::ok(loginReply));
+    enqueuePrelude(*server_);
     for (const QByteArray& body :
-         {QByteArray("Ok\r\na"), QByteArray("Ok\r\nb"), QByteArray("Ok\r\nc.png"),
-          QByteArray("Ok\r\na"), QByteArray("Ok\r\nlinha a\r\n"), QByteArray("Ok\r\nb"),
+         {QByteArray("Ok\r\na"), QByteArray("Ok\r\nlinha a\r\n"), QByteArray("Ok\r\nb"),
           QByteArray("Ok\r\nobjeto b"), QByteArray("Ok\r\n[jogo]"), QByteArray("Ok\r\nc.png"),
           kPicture}) {
         server_->enqueue(Reply::ok(body));

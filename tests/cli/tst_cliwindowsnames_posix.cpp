@@ -20,11 +20,7 @@ const QByteArray kPicture = "ma\xe7\xe3.png";
 const QByteArray kRoot = "/velmora/zanpo/";
 
 void enqueuePrelude(ScriptedServer& server) {
-    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
-    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
-    server.enqueue(Reply::ok("Ok\r\n" + kScript));
-    server.enqueue(Reply::ok("Ok"));
-    server.enqueue(Reply::ok("Ok\r\n" + kPicture));
+    answerPrelude(server, "Ok\r\n" + kScript, "Ok", "Ok\r\n" + kPicture);
 }
 constexpr int kPrelude = 5;
 

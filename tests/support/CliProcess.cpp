@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include "support/ScriptedServer.h"
+
 CliProcess::CliProcess(const QString& siteRoot, const QString& velmoraDir)
     : velmoraDir_(velmoraDir) {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
@@ -64,4 +66,16 @@ std::unique_ptr<CliProcess> loggedInCli(const QString& siteRoot, const QString& 
     cli->setEnv(QStringLiteral("TREVANDA_LOGIN"), QStringLiteral("ana"));
     cli->setEnv(QStringLiteral("TREVANDA_PASSWORD"), QStringLiteral("pw"));
     return cli;
+}
+
+void answerPrelude(ScriptedServer& server, const QByteArray& scripts, const QByteArray& objects,
+                   const QByteArray& files) {
+    using Reply = ScriptedServer::Reply;
+    server.answerNext(
+        "velLog.php",
+        Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
+    server.answerNext("velList.php", Reply::ok("Ok\r\nJogo|cast"));
+    server.answerNext("velLsScp.php", Reply::ok(scripts));
+    server.answerNext("velLsObj.php", Reply::ok(objects));
+    server.answerNext("velLsArq.php", Reply::ok(files));
 }

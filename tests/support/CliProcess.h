@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class ScriptedServer;
+
 class QProcess;
 
 // The real integrador-cli run as a child process, without a controlling terminal (so it can
@@ -64,3 +66,9 @@ class CliProcess {
 // The CLI as most tests run it against a scripted peer: logged in as "ana" with the password
 // "pw", both from the environment.
 std::unique_ptr<CliProcess> loggedInCli(const QString& siteRoot, const QString& velmoraDir);
+
+// What a command asks before it transfers, answered by what each request asks for, as the
+// lists may go at once beside the account's: the log-in as "ana", an account holding
+// "Jogo|cast", and that adventure's lists of scripts, objects and files.
+void answerPrelude(ScriptedServer& server, const QByteArray& scripts = "Ok",
+                   const QByteArray& objects = "Ok", const QByteArray& files = "Ok");

@@ -111,6 +111,7 @@ struct ScriptedServer::State {
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::deque<Reply> script;
+    QList<std::pair<QByteArray, Reply>> standing;
     Route route;
     Gate gate;
     int holdDeadlineMs = 20000;
@@ -423,7 +424,15 @@ void ScriptedServer::State::answer(const std::shared_ptr<Session>& session, qsiz
         requests[index].heldTooLong = late;
         request = requests[index].bytes;
         routed = route;
-        if (!routed && !script.empty()) {
+        const QByteArray line = request.left(request.indexOf("\r\n"));
+        for (qsizetype i = 0; i < standing.size(); ++i) {
+            if (line.contains(standing.at(i).first)) {
+                scripted = standing.takeAt(i).second;
+                routed = nullptr;
+                break;
+            }
+        }
+        if (!scripted && !routed && !script.empty()) {
             scripted = script.front();
             script.pop_front();
         }
@@ -483,6 +492,11 @@ void ScriptedServer::setReadPace(int everyMs) {
 void ScriptedServer::enqueue(const Reply& reply) {
     std::lock_guard lock(state_->mutex);
     state_->script.push_back(reply);
+}
+
+void ScriptedServer::answerNext(const QByteArray& part, const Reply& reply) {
+    std::lock_guard lock(state_->mutex);
+    state_->standing.append({part, reply});
 }
 
 void ScriptedServer::setRoute(Route route) {

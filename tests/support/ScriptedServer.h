@@ -94,6 +94,10 @@ class ScriptedServer {
     QString root() const;
 
     void enqueue(const Reply& reply);
+    // Answers the next request whose request line holds `part` with `reply`, before the route
+    // and the script: the same answers whatever order requests that go at once arrive in.
+    // Each call answers one request; calls for one `part` answer in the order made.
+    void answerNext(const QByteArray& part, const Reply& reply);
     // From now on reads what clients send one piece (at most 64 KiB) every `everyMs`: a slow
     // link for uploads. 0: as fast as it comes.
     void setReadPace(int everyMs);
