@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
@@ -314,10 +315,9 @@ int watch(const CommandContext& context) {
     const bool json = jsonLines(context);
     // The watch prints a line per file itself, and no progress; with --json, the events.
     CommandSession session(sides.context.velmoraDir, true, json);
-    prepare(session, sides);
     Interrupts interrupts(session.core);
     WatchLoop watch(
-        session.core, session.frontEnd, interrupts, context.quiet,
+        session.core, session.frontEnd, interrupts, context.quiet, shown(sides.folder),
         [json, &session](const FileEvent& file) {
             if (json) {
                 session.report.fileFinished(file);
@@ -336,7 +336,25 @@ int watch(const CommandContext& context) {
                                     "fica.")
                          .arg(shown(file)));
         });
-    watch.run();
+    // A service that can't be reached at the start is waited for, as later; anything else
+    // that stops the steps ends the watch.
+    watch.run([&session, &sides]() -> std::optional<QString> {
+        try {
+            prepare(session, sides);
+        } catch (const CommandStop& stop) {
+            if (stop.code != kUnreachable) {
+                throw;
+            }
+            return stop.text;
+        } catch (const Failure& failure) {
+            const CommandStop stop = stopFor(failure);
+            if (stop.code != kUnreachable) {
+                throw;
+            }
+            return stop.text;
+        }
+        return std::nullopt;
+    });
     return kSuccess;
 }
 
