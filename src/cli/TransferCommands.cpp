@@ -82,9 +82,9 @@ void needAdventureFolder(const CommandContext& context, const QString& folder) {
 
 // Logged in, both sides chosen and counted, as the window's user has them before a transfer;
 // the folder remembers its adventure from then on.
-void prepare(CommandSession& session, const Sides& sides, bool downloading = false) {
+void prepare(CommandSession& session, const Sides& sides, const Credentials& credentials,
+             bool downloading = false) {
     const CommandContext& context = sides.context;
-    const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(sides.prefix);
     if (downloading) {
@@ -92,6 +92,12 @@ void prepare(CommandSession& session, const Sides& sides, bool downloading = fal
     }
     session.chooseFolder(sides.folder);
     rememberSides(sides, credentials.login);
+}
+
+void prepare(CommandSession& session, const Sides& sides, bool downloading = false) {
+    const CommandContext& context = sides.context;
+    prepare(session, sides, findCredentials(context.loginOption, context.settingsPath),
+            downloading);
 }
 
 const char* kindName(ItemKind kind) {
@@ -315,6 +321,9 @@ int watch(const CommandContext& context) {
     const bool json = jsonLines(context);
     // The watch prints a line per file itself, and no progress; with --json, the events.
     CommandSession session(sides.context.velmoraDir, true, json);
+    // Read once: the password's variable is cleared once read.
+    const Credentials credentials =
+        findCredentials(sides.context.loginOption, sides.context.settingsPath);
     Interrupts interrupts(session.core);
     WatchLoop watch(
         session.core, session.frontEnd, interrupts, context.quiet, shown(sides.folder),
@@ -338,9 +347,9 @@ int watch(const CommandContext& context) {
         });
     // A service that can't be reached at the start is waited for, as later; anything else
     // that stops the steps ends the watch.
-    watch.run([&session, &sides]() -> std::optional<QString> {
+    watch.run([&session, &sides, &credentials]() -> std::optional<QString> {
         try {
-            prepare(session, sides);
+            prepare(session, sides, credentials);
         } catch (const CommandStop& stop) {
             if (stop.code != kUnreachable) {
                 throw;

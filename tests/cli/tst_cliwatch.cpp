@@ -284,7 +284,8 @@ void TestCliWatch::deletionsAndOtherFilesSendNothing() {
     QStringList lines = watch_->out().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.at(1).startsWith("script z.scp: Ok"));
-    QCOMPARE(serviceCopy("b.obj"), std::nullopt);
+    // The service keeps its copy: it has no delete.
+    QCOMPARE(serviceCopy("b.obj"), std::optional(QByteArray("objeto\r\n")));
 }
 
 // A picture too large for the service fails with an HTTP error while the script saved with it
