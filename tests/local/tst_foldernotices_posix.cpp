@@ -279,8 +279,11 @@ void TestFolderNotices::folderByIdentity() {
     } else {
         QVERIFY(QFile::rename(other, folder));
     }
-    // What is saved in the folder now under the name is no notice of the one followed.
+    // What is saved in the folder now under the name is no notice of the one followed; the
+    // watch runs a while with each, to take it for the folder if it would.
+    followed.pause(300);
     QVERIFY(writeFile(folder + QStringLiteral("/x.scp"), "de outra pasta\n"));
+    followed.pause(300);
     // The one followed put back: the only return.
     if (move == Move::LinkReplaces) {
         QVERIFY(QFile::remove(folder));
