@@ -1,9 +1,9 @@
 // inotify, read directly: only it says when a writer closes a file.
-#include <QByteArray>
-#include <QSocketNotifier>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QByteArray>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>

@@ -28,7 +28,8 @@ std::wstring native(const QString& path) {
 
 QString withoutSlash(const QString& path) {
     QString bare = path;
-    while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QLatin1Char('\\')))) {
+    while (bare.size() > 1 &&
+           (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QLatin1Char('\\')))) {
         bare.chop(1);
     }
     return bare;

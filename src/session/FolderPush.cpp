@@ -67,12 +67,11 @@ bool uploadedName(const QString& file, const QString& definitions) {
         return false;
     }
     const QString extension = file.mid(dot + 1);
-    return std::any_of(uploadStages().begin(), uploadStages().end(),
-                       [&extension](const UploadStage& stage) {
-                           return stage.extension != nullptr &&
-                                  extension.compare(QLatin1String(stage.extension),
-                                                    Qt::CaseInsensitive) == 0;
-                       });
+    return std::any_of(
+        uploadStages().begin(), uploadStages().end(), [&extension](const UploadStage& stage) {
+            return stage.extension != nullptr &&
+                   extension.compare(QLatin1String(stage.extension), Qt::CaseInsensitive) == 0;
+        });
 }
 
 void FolderPush::tryConnect() {
@@ -95,8 +94,7 @@ void FolderPush::tryConnect() {
         throw Failure(QStringLiteral("Não foi possível observar a pasta %1: %2").arg(folder, why));
     }
     folderId_ = folderIdOf(folder);
-    definitionsName_ =
-        QFileInfo(definitionsPath(folder, session_.state().AdvName)).fileName();
+    definitionsName_ = QFileInfo(definitionsPath(folder, session_.state().AdvName)).fileName();
     notices_->onNotice = [this](const FolderNotice& notice) {
         guarded([this, &notice] { this->notice(notice); });
     };

@@ -52,14 +52,12 @@ void play(PushPolicy& policy, const QStringList& story) {
             policy.removed(files.value(0), now);
         } else if (verb == u"take") {
             const PushPolicy::Due due = policy.take(now);
-            const QString got = (due.send.join(u' ') + QStringLiteral(" | ") +
-                                 due.deleted.join(u' '))
-                                    .trimmed();
+            const QString got =
+                (due.send.join(u' ') + QStringLiteral(" | ") + due.deleted.join(u' ')).trimmed();
             QString want = expected.contains(u'|') ? expected : expected + QStringLiteral(" |");
             QVERIFY2(got == want.trimmed(), where + " gave: " + got.toUtf8());
         } else if (verb == u"unreachable") {
-            QVERIFY2(QString::number(policy.unreachable(now)) == expected,
-                     where.constData());
+            QVERIFY2(QString::number(policy.unreachable(now)) == expected, where.constData());
         } else if (verb == u"answered") {
             policy.answered();
         } else if (verb == u"putback") {
@@ -99,34 +97,33 @@ void TestPushPolicy::stories_data() {
     // Where the system says when a writer closes a file (Linux).
     QTest::newRow("a closed file goes when its gathering ends")
         << 0
-        << QStringList{"follow a.scp", "@0 closed a.scp", "@5 take -> ", "next -> " + kGather,
-                       "@" + kGather + " take -> a.scp", "next -> -1"};
+        << QStringList{"follow a.scp",
+                       "@0 closed a.scp",
+                       "@5 take -> ",
+                       "next -> " + kGather,
+                       "@" + kGather + " take -> a.scp",
+                       "next -> -1"};
     QTest::newRow("a file still held by its writer waits, however long it pauses")
-        << 0
-        << QStringList{"follow a.png", "@0 written a.png", "@1200 written a.png",
-                       "@2400 written a.png", "@60000 take -> ", "next -> -1",
-                       "@60001 closed a.png", "@60100 take -> a.png"};
+        << 0 << QStringList{"follow a.png",        "@0 written a.png",    "@1200 written a.png",
+                            "@2400 written a.png", "@60000 take -> ",     "next -> -1",
+                            "@60001 closed a.png", "@60100 take -> a.png"};
     QTest::newRow("a growing file goes once, when its writer is done")
-        << 0
-        << QStringList{"follow g.png", "@0 made g.png",    "@1 written g.png", "@2 take -> ",
-                       "@3 written g.png", "@4 written g.png", "@5 take -> ", "@6 closed g.png",
-                       "@100 take -> g.png", "@200 take -> "};
+        << 0 << QStringList{"follow g.png", "@0 made g.png",    "@1 written g.png",
+                            "@2 take -> ",  "@3 written g.png", "@4 written g.png",
+                            "@5 take -> ",  "@6 closed g.png",  "@100 take -> g.png",
+                            "@200 take -> "};
     QTest::newRow("a file written again after its close waits for the new close")
-        << 0
-        << QStringList{"follow a.scp", "@0 closed a.scp", "@3 written a.scp", "@50 take -> ",
-                       "next -> -1", "@60 closed a.scp", "@100 take -> a.scp"};
+        << 0 << QStringList{"follow a.scp", "@0 closed a.scp",  "@3 written a.scp",  "@50 take -> ",
+                            "next -> -1",   "@60 closed a.scp", "@100 take -> a.scp"};
     QTest::newRow("the editor writes in place and closes")
         << 0
-        << QStringList{"follow a.scp", "@0 written a.scp", "@1 closed a.scp",
-                       "@20 take -> a.scp"};
+        << QStringList{"follow a.scp", "@0 written a.scp", "@1 closed a.scp", "@20 take -> a.scp"};
     QTest::newRow("the editor writes a temporary file and renames it over")
         << 0
-        << QStringList{"follow a.scp", "@0 made a.scp", "@0 closed a.scp",
-                       "@20 take -> a.scp"};
+        << QStringList{"follow a.scp", "@0 made a.scp", "@0 closed a.scp", "@20 take -> a.scp"};
     QTest::newRow("the editor renames to a backup, then writes: no deletion")
-        << 0
-        << QStringList{"follow a.scp",     "@0 removed a.scp", "@1 made a.scp",
-                       "@2 written a.scp", "@3 closed a.scp",  "@20 take -> a.scp"};
+        << 0 << QStringList{"follow a.scp",     "@0 removed a.scp", "@1 made a.scp",
+                            "@2 written a.scp", "@3 closed a.scp",  "@20 take -> a.scp"};
     QTest::newRow("a file that left is reported after the gathering")
         << 0
         << QStringList{"follow a.scp b.obj", "@0 removed b.obj", "@5 take -> ",
@@ -137,8 +134,7 @@ void TestPushPolicy::stories_data() {
                        "@20 take -> S012.SCP"};
     QTest::newRow("removing one of two case twins reports only it")
         << 0
-        << QStringList{"follow S012.SCP s012.scp", "@0 removed S012.SCP",
-                       "@20 take -> | S012.SCP"};
+        << QStringList{"follow S012.SCP s012.scp", "@0 removed S012.SCP", "@20 take -> | S012.SCP"};
     QTest::newRow("a file not followed and not made is ignored")
         << 0
         << QStringList{"follow a.scp", "@0 closed b.scp", "@0 removed c.scp", "@20 take -> ",
@@ -151,36 +147,32 @@ void TestPushPolicy::stories_data() {
     // what was ready first.
     QTest::newRow("a steady stream of saves never delays a file already closed")
         << 0
-        << QStringList{"follow a.scp b.scp c.scp d.scp",
-                       "@0 closed a.scp",
-                       "@4 closed b.scp",
-                       "@8 closed c.scp",
-                       "@" + kGather + " take -> a.scp b.scp c.scp",
-                       "@12 closed d.scp",
-                       "@16 closed a.scp",
-                       "@20 closed b.scp",
-                       "next -> " + QString::number(12 + PushPolicy::kGatherMs),
-                       "@" + QString::number(12 + PushPolicy::kGatherMs) +
-                           " take -> a.scp b.scp d.scp"};
+        << QStringList{
+               "follow a.scp b.scp c.scp d.scp",
+               "@0 closed a.scp",
+               "@4 closed b.scp",
+               "@8 closed c.scp",
+               "@" + kGather + " take -> a.scp b.scp c.scp",
+               "@12 closed d.scp",
+               "@16 closed a.scp",
+               "@20 closed b.scp",
+               "next -> " + QString::number(12 + PushPolicy::kGatherMs),
+               "@" + QString::number(12 + PushPolicy::kGatherMs) + " take -> a.scp b.scp d.scp"};
     QTest::newRow("a file's time is its last change")
-        << 0
-        << QStringList{"follow a.scp", "@0 written a.scp", "changed a.scp -> 0",
-                       "@70 written a.scp", "changed a.scp -> 70", "@90 closed a.scp",
-                       "changed a.scp -> 90"};
+        << 0 << QStringList{"follow a.scp",       "@0 written a.scp",    "changed a.scp -> 0",
+                            "@70 written a.scp",  "changed a.scp -> 70", "@90 closed a.scp",
+                            "changed a.scp -> 90"};
     QTest::newRow("a file sent and changed again has the new change's time")
-        << 0
-        << QStringList{"follow a.scp", "@0 closed a.scp", "@20 take -> a.scp",
-                       "changed a.scp -> -1", "@500 written a.scp", "changed a.scp -> 500"};
+        << 0 << QStringList{"follow a.scp",        "@0 closed a.scp",    "@20 take -> a.scp",
+                            "changed a.scp -> -1", "@500 written a.scp", "changed a.scp -> 500"};
     // Where the system never says when a writer is done (Windows), a file waits a while
     // after its last change.
     QTest::newRow("settling counts from the last change")
-        << 100
-        << QStringList{"follow a.scp", "@0 closed a.scp", "@80 closed a.scp", "@110 take -> ",
-                       "next -> 180", "@180 take -> a.scp"};
+        << 100 << QStringList{"follow a.scp",  "@0 closed a.scp", "@80 closed a.scp",
+                              "@110 take -> ", "next -> 180",     "@180 take -> a.scp"};
     QTest::newRow("a settled file does not wait for another still settling")
-        << 100
-        << QStringList{"follow a.scp b.scp", "@0 closed a.scp", "@60 closed b.scp",
-                       "@100 take -> a.scp", "next -> 160", "@160 take -> b.scp"};
+        << 100 << QStringList{"follow a.scp b.scp", "@0 closed a.scp", "@60 closed b.scp",
+                              "@100 take -> a.scp", "next -> 160",     "@160 take -> b.scp"};
     // The service away: files wait for the next try, which the back-off sets.
     QTest::newRow("while the service is away nothing goes before the next try")
         << 0
@@ -192,21 +184,18 @@ void TestPushPolicy::stories_data() {
                        "@100 closed b.scp",
                        "@500 take -> ",
                        "next -> " + QString::number(PushPolicy::kGatherMs + 1000),
-                       "@" + QString::number(PushPolicy::kGatherMs + 1000) +
-                           " take -> a.scp b.scp",
+                       "@" + QString::number(PushPolicy::kGatherMs + 1000) + " take -> a.scp b.scp",
                        "@1100 answered",
                        "@1100 closed a.scp",
                        "@" + QString::number(1100 + PushPolicy::kGatherMs) + " take -> a.scp"};
     QTest::newRow("a file changed while it was being sent waits as it is now")
-        << 0
-        << QStringList{"follow a.scp", "@0 closed a.scp", "@20 take -> a.scp",
-                       "@25 written a.scp", "@30 unreachable -> 1000", "@30 putback a.scp",
-                       "@2000 take -> ", "@2001 closed a.scp", "@3000 take -> a.scp"};
+        << 0 << QStringList{"follow a.scp",      "@0 closed a.scp",         "@20 take -> a.scp",
+                            "@25 written a.scp", "@30 unreachable -> 1000", "@30 putback a.scp",
+                            "@2000 take -> ",    "@2001 closed a.scp",      "@3000 take -> a.scp"};
     QTest::newRow("a file deleted while it was being sent is not put back")
-        << 0
-        << QStringList{"follow a.scp", "@0 closed a.scp", "@20 take -> a.scp",
-                       "@25 removed a.scp", "@30 putback a.scp", "@40 take -> | a.scp",
-                       "next -> -1"};
+        << 0 << QStringList{"follow a.scp",      "@0 closed a.scp",   "@20 take -> a.scp",
+                            "@25 removed a.scp", "@30 putback a.scp", "@40 take -> | a.scp",
+                            "next -> -1"};
 }
 
 void TestPushPolicy::stories() {
