@@ -9,10 +9,12 @@
 #include "transfer/StopRequest.h"
 #include "transfer/TransferStages.h"
 
-FolderPush::FolderPush(Session& session, FolderPushEvents& events, Connect connect)
+FolderPush::FolderPush(Session& session, FolderPushEvents& events, Connect connect,
+                       Follow follow)
     : session_(session),
       events_(events),
       connect_(std::move(connect)),
+      follow_(std::move(follow)),
       policy_(FolderNotices::settleMs()) {
     next_.setSingleShot(true);
     reconnect_.setSingleShot(true);
@@ -89,7 +91,7 @@ void FolderPush::tryConnect() {
     saidUnreachable_ = false;
     const QString folder = session_.state().AdvDir;
     QString why;
-    notices_ = followFolder(folder, why);
+    notices_ = follow_(folder, why);
     if (!notices_) {
         throw Failure(QStringLiteral("Não foi possível observar a pasta %1: %2").arg(folder, why));
     }

@@ -53,8 +53,12 @@ class FolderPush {
     // Logs in and chooses both sides, anew at each try: the reason the service could not be
     // reached, or none. Anything it throws ends the watch.
     using Connect = std::function<std::optional<QString>()>;
+    // Starts following a folder (followFolder, or a test's own notices); none, with why, when
+    // it can't.
+    using Follow = std::function<std::unique_ptr<FolderNotices>(const QString&, QString&)>;
 
-    FolderPush(Session& session, FolderPushEvents& events, Connect connect);
+    FolderPush(Session& session, FolderPushEvents& events, Connect connect,
+               Follow follow = followFolder);
     ~FolderPush();
     FolderPush(const FolderPush&) = delete;
     FolderPush& operator=(const FolderPush&) = delete;
@@ -86,6 +90,7 @@ class FolderPush {
     Session& session_;
     FolderPushEvents& events_;
     Connect connect_;
+    Follow follow_;
     PushPolicy policy_;
     Backoff connectBackoff_;
     std::unique_ptr<FolderNotices> notices_;
