@@ -9,8 +9,7 @@
 #include "transfer/StopRequest.h"
 #include "transfer/TransferStages.h"
 
-FolderPush::FolderPush(Session& session, FolderPushEvents& events, Connect connect,
-                       Follow follow)
+FolderPush::FolderPush(Session& session, FolderPushEvents& events, Connect connect, Follow follow)
     : session_(session),
       events_(events),
       connect_(std::move(connect)),

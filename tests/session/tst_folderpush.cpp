@@ -159,9 +159,8 @@ void TestFolderPush::serviceAwayAtTheStartIsWaitedFor() {
     });
     QVERIFY2(watched.waitFor(QStringLiteral("watching")),
              qPrintable(watched.heard.lines.join('\n')));
-    QCOMPARE(watched.heard.lines.mid(0, 4),
-             (QStringList{"unreachable fora", "reachable again", "caught up 5 at start",
-                          "watching"}));
+    QCOMPARE(watched.heard.lines.mid(0, 4), (QStringList{"unreachable fora", "reachable again",
+                                                         "caught up 5 at start", "watching"}));
     QCOMPARE(tries.size(), 3);
     // Qt's coarse timers may fire a little early; never half as early.
     QVERIFY2(tries.at(1) - tries.at(0) >= 900, qPrintable(QString::number(tries.at(1))));
@@ -176,12 +175,11 @@ void TestFolderPush::notices_data() {
     QTest::addColumn<QStringList>("outcome");
 
     QTest::newRow("a file closed goes")
-        << Act::Write << QStringList{"written a.scp", "closed a.scp"}
-        << QStringList{"sent a.scp"};
+        << Act::Write << QStringList{"written a.scp", "closed a.scp"} << QStringList{"sent a.scp"};
     QTest::newRow("a file written and not closed waits")
         << Act::Write << QStringList{"written a.scp"} << QStringList();
-    QTest::newRow("a new file goes") << Act::Write << QStringList{"made e.scp", "closed e.scp"}
-                                     << QStringList{"sent e.scp"};
+    QTest::newRow("a new file goes")
+        << Act::Write << QStringList{"made e.scp", "closed e.scp"} << QStringList{"sent e.scp"};
     QTest::newRow("a file the upload never sends is ignored")
         << Act::OtherFile << QStringList{"made notas.txt", "closed notas.txt"} << QStringList();
     QTest::newRow("a file deleted is reported")
@@ -189,8 +187,7 @@ void TestFolderPush::notices_data() {
     QTest::newRow("a name still there is no deletion")
         << Act::None << QStringList{"removed b.obj"} << QStringList();
     QTest::newRow("a case twin made beside a file is its own")
-        << Act::CaseTwin << QStringList{"made A.SCP", "closed A.SCP"}
-        << QStringList{"sent A.SCP"};
+        << Act::CaseTwin << QStringList{"made A.SCP", "closed A.SCP"} << QStringList{"sent A.SCP"};
 }
 
 void TestFolderPush::notices() {
