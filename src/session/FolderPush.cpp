@@ -89,12 +89,13 @@ void FolderPush::tryConnect() {
     }
     saidUnreachable_ = false;
     const QString folder = session_.state().AdvDir;
+    // The folder as it is now is the one followed from here on.
+    folderId_ = folderIdOf(folder);
     QString why;
     notices_ = follow_(folder, why);
     if (!notices_) {
         throw Failure(QStringLiteral("Não foi possível observar a pasta %1: %2").arg(folder, why));
     }
-    folderId_ = folderIdOf(folder);
     definitionsName_ = QFileInfo(definitionsPath(folder, session_.state().AdvName)).fileName();
     notices_->onNotice = [this](const FolderNotice& notice) {
         guarded([this, &notice] { this->notice(notice); });

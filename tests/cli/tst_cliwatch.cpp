@@ -437,6 +437,9 @@ void TestCliWatch::startsWhileTheServiceIsDown() {
 // A name that differs from another only in letter case is a file of its own: made beside the
 // other, it goes, and the other is not reported deleted.
 void TestCliWatch::caseTwinIsNoDeletion() {
+    if (!namesAsLinuxHasThem()) {
+        QSKIP("names that differ only in letter case are one file here");
+    }
     QVERIFY(writeFile(folder() + "A.SCP", "gêmeo\n"));
     QVERIFY2(watch_->waitOut("script A.SCP: "), qPrintable(watch_->printed()));
     settleWith("z.scp");
@@ -447,6 +450,9 @@ void TestCliWatch::caseTwinIsNoDeletion() {
 // The folder replaced by a link to another adventure folder: the watch says the folder went
 // away, and nothing of the other folder goes, not even what is saved there.
 void TestCliWatch::folderReplacedByALinkSendsNothingFromThere() {
+    if (!makesSymbolicLinks()) {
+        QSKIP("no symbolic links to folders here");
+    }
     const QString other = velmora_.path() + "/Outro" + QString::number(round_) + '/';
     QVERIFY(QDir().mkpath(other));
     QVERIFY(writeFile(other + "a.scp", "da outra pasta\n"));

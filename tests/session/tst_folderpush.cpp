@@ -9,6 +9,7 @@
 
 #include "session/FolderPush.h"
 #include "support/MirrorFixture.h"
+#include "support/PlatformTraits.h"
 
 using Reply = ScriptedServer::Reply;
 
@@ -194,6 +195,9 @@ void TestFolderPush::notices() {
     QFETCH(Act, act);
     QFETCH(QStringList, told);
     QFETCH(QStringList, outcome);
+    if (act == Act::CaseTwin && !namesAsLinuxHasThem()) {
+        QSKIP("names that differ only in letter case are one file here");
+    }
 
     Watched watched(records_->path());
     watched.start();
