@@ -53,6 +53,9 @@ class WatcherNotices : public FolderNotices {
         tries_.setInterval(kSettleMs);
         QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, &watcher_,
                          [this] { look(); });
+        // A file's new content is not always a change of its folder: each file is watched too.
+        QObject::connect(&watcher_, &QFileSystemWatcher::fileChanged, &watcher_,
+                         [this] { look(); });
         QObject::connect(&tries_, &QTimer::timeout, &watcher_, [this] { tryChanged(); });
         const QString parent = QFileInfo(path_).absolutePath();
         if (parent != path_) {
@@ -60,6 +63,7 @@ class WatcherNotices : public FolderNotices {
         }
         watcher_.addPath(path_);
         known_ = listed();
+        watchFiles();
     }
 
   private:
@@ -81,6 +85,24 @@ class WatcherNotices : public FolderNotices {
         return files;
     }
 
+    // Each file known is watched, and only those.
+    void watchFiles() {
+        const QStringList watched = watcher_.files();
+        QSet<QString> stale(watched.begin(), watched.end());
+        QStringList wanted;
+        for (auto it = known_.cbegin(); it != known_.cend(); ++it) {
+            if (!stale.remove(folder_ + it.key())) {
+                wanted << folder_ + it.key();
+            }
+        }
+        if (!stale.isEmpty()) {
+            watcher_.removePaths(QStringList(stale.begin(), stale.end()));
+        }
+        if (!wanted.isEmpty()) {
+            watcher_.addPaths(wanted);
+        }
+    }
+
     void look() {
         const std::optional<FolderId> now = folderIdOf(path_);
         if (present_ && now != id_) {
@@ -98,6 +120,7 @@ class WatcherNotices : public FolderNotices {
             id_ = *now;
             watcher_.addPath(path_);
             known_ = listed();
+            watchFiles();
             tell(NoticeKind::FolderBack);
             return;
         }
@@ -120,6 +143,7 @@ class WatcherNotices : public FolderNotices {
             changed_.insert(it.key());
         }
         known_ = files;
+        watchFiles();
         if (!changed_.isEmpty() && !tries_.isActive()) {
             tries_.start();
         }
