@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
@@ -85,9 +86,9 @@ void needAdventureFolder(const CommandContext& context, const QString& folder) {
 
 // Logged in, both sides chosen and counted, as the window's user has them before a transfer;
 // the folder remembers its adventure from then on.
-void prepare(CommandSession& session, const Sides& sides, bool downloading = false) {
+void prepare(CommandSession& session, const Sides& sides, const Credentials& credentials,
+             bool downloading = false) {
     const CommandContext& context = sides.context;
-    const Credentials credentials = findCredentials(context.loginOption, context.settingsPath);
     session.core.expectAdventure(sides.prefix);
     session.logIn(credentials.login, credentials.password);
     session.selectAdventure(sides.prefix);
@@ -96,6 +97,12 @@ void prepare(CommandSession& session, const Sides& sides, bool downloading = fal
     }
     session.chooseFolder(sides.folder);
     rememberSides(sides, credentials.login);
+}
+
+void prepare(CommandSession& session, const Sides& sides, bool downloading = false) {
+    const CommandContext& context = sides.context;
+    prepare(session, sides, findCredentials(context.loginOption, context.settingsPath),
+            downloading);
 }
 
 const char* kindName(ItemKind kind) {
@@ -323,10 +330,12 @@ int watch(const CommandContext& context) {
     const bool json = jsonLines(context);
     // The watch prints a line per file itself, and no progress; with --json, the events.
     CommandSession session(sides.context.velmoraDir, true, json);
-    prepare(session, sides);
+    // Read once: the password's variable is cleared once read.
+    const Credentials credentials =
+        findCredentials(sides.context.loginOption, sides.context.settingsPath);
     Interrupts interrupts(session.core);
     WatchLoop watch(
-        session.core, session.frontEnd, interrupts, context.quiet,
+        session.core, session.frontEnd, interrupts, context.quiet, shown(sides.folder),
         [json, &session](const FileEvent& file) {
             if (json) {
                 session.report.fileFinished(file);
@@ -345,7 +354,25 @@ int watch(const CommandContext& context) {
                                     "fica.")
                          .arg(shown(file)));
         });
-    watch.run();
+    // A service that can't be reached at the start is waited for, as later; anything else
+    // that stops the steps ends the watch.
+    watch.run([&session, &sides, &credentials]() -> std::optional<QString> {
+        try {
+            prepare(session, sides, credentials);
+        } catch (const CommandStop& stop) {
+            if (stop.code != kUnreachable) {
+                throw;
+            }
+            return stop.text;
+        } catch (const Failure& failure) {
+            const CommandStop stop = stopFor(failure);
+            if (stop.code != kUnreachable) {
+                throw;
+            }
+            return stop.text;
+        }
+        return std::nullopt;
+    });
     return kSuccess;
 }
 

@@ -1,10 +1,13 @@
-// integrador-cli watch against the stand-in service: each adventure file saved goes once it
-// holds still, whole, with a line carrying the service's answer; other files and deletions
-// send nothing; files saved while the service is away go when it is back; Ctrl-C ends it.
+// integrador-cli watch against the stand-in service: each adventure file saved goes once its
+// writer is done, whole, with a line carrying the service's answer; other files and deletions
+// send nothing; what changed while no watch ran goes at the start; files saved while the
+// service is away, at the start or later, go when it is back; Ctrl-C ends it.
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -116,7 +119,7 @@ class TestCliWatch : public QObject {
     void cleanup();
 
     void editIsSent();
-    void burstOfSavesGoesWholeOnceOrTwice();
+    void burstOfSavesGoesWholeAndTheLastLast();
     void newFilesAreSent();
     void renameSendsTheNewName();
     void deletionsAndOtherFilesSendNothing();
@@ -125,8 +128,14 @@ class TestCliWatch : public QObject {
     void ctrlCEndsAtOnce();
     void filesWaitWhileTheServiceIsAway();
     void jsonLinesForScripts();
+    void changesWhileNoWatchRanGoAtTheStart();
+    void startsWhileTheServiceIsDown();
+    void caseTwinIsNoDeletion();
+    void folderReplacedByALinkSendsNothingFromThere();
 
   private:
+    // Starts a watch on this test's folder; false when it did not come to watching.
+    bool startWatch(const QStringList& options = {});
     QString folder() const { return velmora_.path() + '/' + name_ + '/'; }
     // The service's copy of a script or object (by file name), or of a media file.
     std::optional<QByteArray> serviceCopy(const QString& file);
@@ -162,10 +171,18 @@ void TestCliWatch::init() {
     QVERIFY(writeFile(folder() + "a.scp", "linha 1\nlinha 2\n"));
     QVERIFY(writeFile(folder() + "b.obj", "objeto\n"));
     QVERIFY(writeFile(folder() + "c.png", QByteArray(kPicture, sizeof kPicture - 1)));
+    // Pushed once, so the watch starts with nothing to catch up.
+    const CliRun pushed = cli_->run({"upload", "--adventure", prefix_, "--folder", name_});
+    QVERIFY2(pushed.exitCode == 0, pushed.err.constData());
+    QVERIFY(startWatch());
+    QVERIFY2(watch_->err().contains("Nada mudou desde o último envio."),
+             qPrintable(watch_->printed()));
+}
+
+bool TestCliWatch::startWatch(const QStringList& options) {
     watch_ = std::make_unique<Watching>(
-        cli_->start({"watch", "--adventure", prefix_, "--folder", name_}));
-    QVERIFY(watch_->started());
-    QVERIFY2(watch_->waitErr("Observando a pasta"), qPrintable(watch_->printed()));
+        cli_->start(QStringList{"watch", "--adventure", prefix_, "--folder", name_} + options));
+    return watch_->started() && watch_->waitErr("Observando a pasta");
 }
 
 void TestCliWatch::cleanup() {
@@ -221,18 +238,18 @@ void TestCliWatch::editIsSent() {
 }
 
 // 50 saves in quick succession, each written in two halves: the service gets whole versions
-// only, the last one last, and not one per save.
-void TestCliWatch::burstOfSavesGoesWholeOnceOrTwice() {
+// only, the last one last.
+void TestCliWatch::burstOfSavesGoesWholeAndTheLastLast() {
     QByteArray last;
     for (int save = 0; save < 50; ++save) {
         last = "versão " + QByteArray::number(save) + "\n" + QByteArray(4000, 'x') + "\nfim " +
                QByteArray::number(save) + "\n";
         saveInTwoHalves(folder() + "a.scp", last);
-        QTest::qSleep(10);  // a save every few milliseconds, well within the settle time
+        QTest::qSleep(10);  // a save every few milliseconds
     }
     settleWith("z.scp");
     const int sends = watch_->out().count("script a.scp: Ok");
-    QVERIFY2(sends >= 1 && sends <= 2, qPrintable(watch_->printed()));
+    QVERIFY2(sends >= 1 && sends <= 50, qPrintable(watch_->printed()));
     QCOMPARE(serviceCopy("a.scp"), std::optional(withCrLfBreaks(last)));
 }
 
@@ -267,7 +284,8 @@ void TestCliWatch::deletionsAndOtherFilesSendNothing() {
     QStringList lines = watch_->out().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.at(1).startsWith("script z.scp: Ok"));
-    QCOMPARE(serviceCopy("b.obj"), std::nullopt);
+    // The service keeps its copy: it has no delete.
+    QCOMPARE(serviceCopy("b.obj"), std::optional(QByteArray("objeto\r\n")));
 }
 
 // A picture too large for the service fails with an HTTP error while the script saved with it
@@ -336,10 +354,7 @@ void TestCliWatch::filesWaitWhileTheServiceIsAway() {
 // end line once Ctrl-C ended the watch.
 void TestCliWatch::jsonLinesForScripts() {
     cleanup();
-    watch_ = std::make_unique<Watching>(
-        cli_->start({"watch", "--adventure", prefix_, "--folder", name_, "--json"}));
-    QVERIFY(watch_->started());
-    QVERIFY2(watch_->waitErr("Observando a pasta"), qPrintable(watch_->printed()));
+    QVERIFY2(startWatch({"--json"}), qPrintable(watch_->printed()));
     QVERIFY(writeFile(folder() + "a.scp", "editado\n"));
     QVERIFY(QFile::remove(folder() + "b.obj"));
     QVERIFY2(watch_->waitOut("\"event\":\"finished\""), qPrintable(watch_->printed()));
@@ -373,6 +388,91 @@ void TestCliWatch::jsonLinesForScripts() {
     QCOMPARE(events.last()["event"].toString(), QStringLiteral("end"));
     QCOMPARE(events.last()["exit"].toInt(-1), 0);
     QCOMPARE(serviceCopy("a.scp"), std::optional(QByteArray("editado\r\n")));
+}
+
+// Saved while no watch ran: the watch sends it first, as upload --changed would, and says how
+// many; what did not change stays.
+void TestCliWatch::changesWhileNoWatchRanGoAtTheStart() {
+    cleanup();
+    QVERIFY(writeFile(folder() + "a.scp", "mudado sem watch\n"));
+    QVERIFY(writeFile(folder() + "d.scp", "novo sem watch\n"));
+    QVERIFY2(startWatch(), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->err().contains("2 arquivo(s) mudaram desde o último envio; vão agora."),
+             qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitOut("script a.scp: Ok"), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitOut("script d.scp: Ok"), qPrintable(watch_->printed()));
+    settleWith("z.scp");
+    QCOMPARE(watch_->out().count('\n'), 3);
+    QCOMPARE(serviceCopy("a.scp"), std::optional(QByteArray("mudado sem watch\r\n")));
+    QCOMPARE(serviceCopy("d.scp"), std::optional(QByteArray("novo sem watch\r\n")));
+}
+
+// The service down when the watch starts: it says so, waits, and once the service is up it
+// sends what changed before and while it waited.
+void TestCliWatch::startsWhileTheServiceIsDown() {
+    cleanup();
+    const quint16 port = standIn_.port();
+    QVERIFY(standIn_.stop());
+    QVERIFY(writeFile(folder() + "a.scp", "antes do watch\n"));
+    watch_ = std::make_unique<Watching>(
+        cli_->start({"watch", "--adventure", prefix_, "--folder", name_}));
+    QVERIFY(watch_->started());
+    QVERIFY2(watch_->waitErr("O Trevanda não responde"), qPrintable(watch_->printed()));
+    QVERIFY(writeFile(folder() + "d.scp", "com o watch esperando\n"));
+    QCOMPARE(watch_->process().state(), QProcess::Running);
+    QVERIFY2(standIn_.start(kServiceLimits +
+                            QStringList{"--listen", "127.0.0.1:" + QString::number(port)}),
+             qPrintable(standIn_.error()));
+    QVERIFY2(watch_->waitErr("O Trevanda voltou a responder."), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitErr("2 arquivo(s) mudaram desde o último envio"),
+             qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitOut("script a.scp: Ok"), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitOut("script d.scp: Ok"), qPrintable(watch_->printed()));
+    QVERIFY2(watch_->waitErr("Observando a pasta"), qPrintable(watch_->printed()));
+    QCOMPARE(watch_->err().count("O Trevanda não responde"), 1);
+    QCOMPARE(serviceCopy("a.scp"), std::optional(QByteArray("antes do watch\r\n")));
+    QCOMPARE(serviceCopy("d.scp"), std::optional(QByteArray("com o watch esperando\r\n")));
+}
+
+// A name that differs from another only in letter case is a file of its own: made beside the
+// other, it goes, and the other is not reported deleted.
+void TestCliWatch::caseTwinIsNoDeletion() {
+    if (!namesAsLinuxHasThem()) {
+        QSKIP("names that differ only in letter case are one file here");
+    }
+    QVERIFY(writeFile(folder() + "A.SCP", "gêmeo\n"));
+    QVERIFY2(watch_->waitOut("script A.SCP: "), qPrintable(watch_->printed()));
+    settleWith("z.scp");
+    QVERIFY2(!watch_->out().contains("apagado"), qPrintable(watch_->printed()));
+    QVERIFY(QFileInfo::exists(folder() + "a.scp"));
+}
+
+// The folder replaced by a link to another adventure folder: the watch says the folder went
+// away, and nothing of the other folder goes, not even what is saved there.
+void TestCliWatch::folderReplacedByALinkSendsNothingFromThere() {
+    if (!makesSymbolicLinks()) {
+        QSKIP("no symbolic links to folders here");
+    }
+    const QString other = velmora_.path() + "/Outro" + QString::number(round_) + '/';
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(writeFile(other + "a.scp", "da outra pasta\n"));
+    const QString aside = velmora_.path() + '/' + name_ + ".antigo";
+    QVERIFY(QFile::rename(folder().chopped(1), aside));
+    QVERIFY(QFile::link(other.chopped(1), folder().chopped(1)));
+    QVERIFY2(watch_->waitErr(QStringLiteral("A pasta %1 sumiu; esperando que volte.").arg(name_)),
+             qPrintable(watch_->printed()));
+    QVERIFY(writeFile(other + "a.scp", "da outra pasta, salvo\n"));
+    QVERIFY(writeFile(other + "e.scp", "novo na outra pasta\n"));
+    // The folder put back: saves go again, and nothing of the other went meanwhile.
+    QVERIFY(QFile::remove(folder().chopped(1)));
+    QVERIFY(QFile::rename(aside, folder().chopped(1)));
+    QVERIFY2(watch_->waitErr(QStringLiteral("A pasta %1 voltou.").arg(name_)),
+             qPrintable(watch_->printed()));
+    settleWith("z.scp");
+    QVERIFY2(!watch_->out().contains("a.scp") && !watch_->out().contains("e.scp"),
+             qPrintable(watch_->printed()));
+    QCOMPARE(serviceCopy("a.scp"), std::optional(QByteArray("linha 1\r\nlinha 2\r\n")));
+    QCOMPARE(serviceCopy("e.scp"), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)
