@@ -102,6 +102,9 @@ void HttpSession::serve() {
         }
         const ServiceReply reply =
             in.outcome == Outcome::Request ? service_.handle(in.request) : std::move(in.reply);
+        // Stored or refused, the body holds no room while its answer goes: the client may ask
+        // again the moment it has read it.
+        in.request.hold.reset();
         const bool keepAlive = in.keepAlive && !stopping_;
         if (!write(reply, in.version, keepAlive) || !keepAlive) {
             return;

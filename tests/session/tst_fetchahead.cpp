@@ -12,8 +12,9 @@ using Reply = ScriptedServer::Reply;
 
 namespace {
 
-const QByteArray kLogin = "Ok\r\nana\r\nAna\r\nana@example.test\r\n42\r\nv\r\n\r\n8\r\n9\r\n\r\n"
-                          "2027-01-01\r\n-\r\n";
+const QByteArray kLogin =
+    "Ok\r\nana\r\nAna\r\nana@example.test\r\n42\r\nv\r\n\r\n8\r\n9\r\n\r\n"
+    "2027-01-01\r\n-\r\n";
 
 // The service: the account holds "cast"; each list names what it lists.
 ScriptedServer::Route service(int* failFirstScripts) {
