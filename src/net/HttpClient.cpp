@@ -15,13 +15,14 @@ struct HttpClient::Session {
     HttpCookies cookies;
     std::atomic<int> readTimeout = 0;
     std::atomic<int> connectTimeout = 0;
+    std::atomic<const StopRequest*> stop = nullptr;
     mutable std::mutex mutex;  // guards limits
     HttpLimits limits;
     RequestLog log;
 
     HttpRules rules() const {
         std::lock_guard lock(mutex);
-        return {limits, readTimeout, connectTimeout};
+        return {limits, readTimeout, connectTimeout, stop};
     }
 };
 
@@ -59,7 +60,7 @@ void HttpClient::exchange(const QString& address, const Request& request) {
         // Once, on a new connection: the kept-open one had died.
         if (request.resend == Resend::Never ||
             once.run(target, head, request.http, false) != HttpExchange::End::Done) {
-            connection_->fail(kHttpClosedEarly);
+            connection_->fail(HttpFailure(HttpFailure::Kind::Connection, kHttpClosedEarly));
         }
     } catch (const Failure& failure) {
         lastFailure_ = failure.reason().isEmpty() ? failure.text() : failure.reason();
@@ -101,6 +102,10 @@ void HttpClient::getInto(const QString& address, ByteSink& sink, qint64 maxBytes
              {{"GET", nullptr, std::uint64_t(std::max<qint64>(maxBytes, 0)), true,
                [&](const char* data, std::size_t size) { sink.write(data, size); }, progress},
               Resend::IfConnectionDied});
+}
+
+void HttpClient::setStop(const StopRequest* stop) {
+    session_->stop = stop;
 }
 
 void HttpClient::setRequestLog(RequestLog log) {

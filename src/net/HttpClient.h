@@ -10,13 +10,14 @@
 #include "net/MultipartBody.h"
 
 class HttpConnection;
+class StopRequest;
 
 // The one HTTP client of the program (the window's `Http`). Synchronous, on the calling
 // thread. Addresses are text; they go on the wire as Windows-1252 bytes, backslashes made
 // slashes, cut at the first "#", never percent-encoded. Every failure (no connection,
 // time-out, a status outside 2xx, a redirect, a body cut short, a reply over its size limit)
-// throws Failure; for an error status its text is the status line as received. No failure
-// text holds the address.
+// throws HttpFailure (a Failure that says what failed); for an error status its text is the
+// status line as received. No failure text holds the address.
 class HttpClient {
   public:
     // Whether a GET may go once more when the kept-open connection it went on proves dead
@@ -64,6 +65,9 @@ class HttpClient {
     // Shared by the session: every client that adopts it logs to the same place. Set it
     // before requests go on other threads.
     void setRequestLog(RequestLog log);
+    // Shared by the session like the log: once `stop` (outliving the clients; null: none) is
+    // asked, requests under way end as HttpPace says, throwing TransferStopped.
+    void setStop(const StopRequest* stop);
 
     // Cookies stored from replies this run.
     int cookieCount() const;

@@ -3,14 +3,26 @@
 #include <chrono>
 #include <cstdint>
 
+class StopRequest;
+
 // The time rules of one request: an idle limit on every wait, an overall deadline while the
 // reply is to be held in memory, and a minimum progress while a body streams. Each read or
 // write on the connection waits at most until expiry() and reports what it moved.
+//
+// A stop asked for (StopRequest) ends the request at its next wait, with one exception: once
+// request() was asked (not requestNow()), a request that sends a body (an upload) goes on while
+// its body's bytes flow, each wait at most kStopGraceMs, and its reply then has kStopGraceMs
+// from the stop or from the body's end, whichever is later, to come whole. So a file on its way
+// is finished, and an answer the service keeps back or drips is not waited for.
 class HttpPace {
   public:
     using Clock = std::chrono::steady_clock;
+    static constexpr int kStopGraceMs = 1000;
 
     explicit HttpPace(int idleMs);
+
+    // Follows `stop` (may be null); `sends`: the request sends a body.
+    void watch(const StopRequest* stop, bool sends);
 
     // From now until `ms` from now, everything must be over.
     void boundFor(int ms);
@@ -20,6 +32,10 @@ class HttpPace {
     Clock::time_point deadline() const { return deadline_; }
     // When the next wait must end.
     Clock::time_point expiry() const;
+    // When a stop asked for ends the request; the far future while none is.
+    Clock::time_point stopBound() const;
+    // Whether a stop is what ends the request now.
+    bool stopped() const { return stopBound() <= Clock::now(); }
     // Counts `bytes` moved; false when a progress window ended with too little.
     bool moved(std::size_t bytes);
 
@@ -30,4 +46,10 @@ class HttpPace {
     std::int64_t windowBytes_ = 0;
     Clock::time_point windowStart_;
     std::int64_t movedInWindow_ = 0;
+
+    const StopRequest* stop_ = nullptr;
+    bool sends_ = false;
+    bool flowing_ = false;  // a body streams: its bytes keep a sending request going
+    Clock::time_point lastFlow_ = Clock::now();
+    mutable Clock::time_point stopSeen_ = Clock::time_point::max();
 };

@@ -9,7 +9,7 @@ error_code PacedSocket::write(const char* data, std::size_t size) {
         // made, however slowly the peer reads.
         std::size_t written = 0;
         error_code ec = runUntil(
-            ioc_, pace_.expiry(),
+            ioc_, [this] { return pace_.expiry(); },
             [&](auto done) { socket_.async_write_some(net::buffer(data, size), done); },
             [&] { cancel(); }, written);
         paced(written, ec);
@@ -30,5 +30,8 @@ void PacedSocket::cancel() {
 void PacedSocket::paced(std::size_t n, error_code& ec) {
     if (!ec && !pace_.moved(n)) {
         ec = net::error::timed_out;
+    }
+    if (ec == net::error::timed_out && pace_.stopped()) {
+        ec = net::error::operation_aborted;
     }
 }

@@ -9,7 +9,8 @@
 #include "net/RunUntil.h"
 
 // A connected socket whose every read and write waits at most as long as the request's pace
-// allows; a wait that ends so, or a progress window left short, is timed_out. It meets
+// allows; a wait that ends so, or a progress window left short, is timed_out, and one that a
+// stop asked for ends is operation_aborted. It meets
 // Beast's SyncReadStream, so the reply is read with Beast's own read_header and read_some.
 class PacedSocket {
   public:
@@ -20,8 +21,8 @@ class PacedSocket {
     std::size_t read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
         std::size_t n = 0;
         ec = runUntil(
-            ioc_, pace_.expiry(), [&](auto done) { socket_.async_read_some(buffers, done); },
-            [&] { cancel(); }, n);
+            ioc_, [this] { return pace_.expiry(); },
+            [&](auto done) { socket_.async_read_some(buffers, done); }, [&] { cancel(); }, n);
         received_ += n;
         paced(n, ec);
         return n;

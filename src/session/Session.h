@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/StopRequest.h"
 #include "net/HttpClient.h"
 #include "session/FrontEnd.h"
 #include "session/Outcome.h"
@@ -15,7 +16,6 @@
 #include "transfer/FileRunner.h"
 #include "transfer/FolderComparison.h"
 #include "transfer/PushRecord.h"
-#include "transfer/StopRequest.h"
 #include "transfer/TransferStages.h"
 
 class ByteSink;
@@ -82,11 +82,17 @@ class Session {
     HttpClient& http() { return http_; }
     // Files of a stage carried `jobs` at a time (ParallelFiles); 1: one after another.
     void setJobs(int jobs);
+    // What a transfer does with a file whose request failed: the window keeps the default,
+    // where any failure ends the transfer.
+    void setFileFailures(const FileFailures& rules);
     // Ends the transfer under way, and any later one, early: no further file starts, a file
     // being downloaded stops where it is and its partial file goes, a file being uploaded is
-    // sent whole. The transfer then throws TransferStopped. From any thread, and from a signal
+    // sent whole while its bytes flow, but its answer is not waited for past a short grace
+    // (HttpPace). The transfer then throws TransferStopped. From any thread, and from a signal
     // handler. The window never asks.
     void requestStop() noexcept;
+    // The same, and a file being uploaded stops where it is too.
+    void requestStopNow() noexcept;
     // Where the push records are kept (recordsFolder() for a user's); empty, the default:
     // none is kept.
     void setRecordFolder(const QString& folder) { recordFolder_ = folder; }
@@ -163,6 +169,7 @@ class Session {
     HttpClient http_;
     StopRequest stop_;
     std::unique_ptr<FileRunner> runner_;
+    FileFailures failures_;
     SessionState state_;
     QString status_;  // the status line as the last verb left it
     QString recordFolder_;
