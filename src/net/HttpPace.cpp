@@ -42,6 +42,10 @@ HttpPace::Clock::time_point HttpPace::stopBound() const {
     return std::max(stopSeen_, lastFlow_) + std::chrono::milliseconds(kStopGraceMs);
 }
 
+bool HttpPace::followsFlow() const {
+    return sends_ && stop_ != nullptr && stop_->requested() && !stop_->requestedNow();
+}
+
 HttpPace::Clock::time_point HttpPace::expiry() const {
     Clock::time_point end = std::min(Clock::now() + idle_, deadline_);
     if (window_ > Clock::duration::zero() && movedInWindow_ < windowBytes_) {

@@ -11,9 +11,11 @@ class StopRequest;
 //
 // A stop asked for (StopRequest) ends the request at its next wait, with one exception: once
 // request() was asked (not requestNow()), a request that sends a body (an upload) goes on while
-// its body's bytes flow, each wait at most kStopGraceMs, and its reply then has kStopGraceMs
-// from the stop or from the body's end, whichever is later, to come whole. So a file on its way
-// is finished, and an answer the service keeps back or drips is not waited for.
+// its body flows, and its reply then has kStopGraceMs from the stop or from the moment the
+// peer took the body's last bytes, whichever is later, to come whole. The body flows while the
+// peer takes bytes at least every kStopGraceMs: a write finds room, or (where the system tells,
+// SendQueue) the bytes it still holds to send fall. So a file on its way is finished, and an
+// answer the service keeps back or drips is not waited for.
 class HttpPace {
   public:
     using Clock = std::chrono::steady_clock;
@@ -38,6 +40,10 @@ class HttpPace {
     bool stopped() const { return stopBound() <= Clock::now(); }
     // Counts `bytes` moved; false when a progress window ended with too little.
     bool moved(std::size_t bytes);
+    // Whether a stop keeps the request going only while its body flows; flowed() says it did
+    // while no write ended (the peer took some of what was written).
+    bool followsFlow() const;
+    void flowed() { lastFlow_ = Clock::now(); }
 
   private:
     Clock::duration idle_;
@@ -49,7 +55,7 @@ class HttpPace {
 
     const StopRequest* stop_ = nullptr;
     bool sends_ = false;
-    bool flowing_ = false;  // a body streams: its bytes keep a sending request going
+    bool flowing_ = false;  // a body streams: its writes keep a sending request going
     Clock::time_point lastFlow_ = Clock::now();
     mutable Clock::time_point stopSeen_ = Clock::time_point::max();
 };

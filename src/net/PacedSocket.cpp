@@ -1,5 +1,7 @@
 #include "net/PacedSocket.h"
 
+#include "net/SendQueue.h"
+
 namespace net = boost::asio;
 using boost::system::error_code;
 
@@ -8,8 +10,13 @@ error_code PacedSocket::write(const char* data, std::size_t size) {
         // Each wait ends as soon as the peer takes some bytes, so progress counts as it is
         // made, however slowly the peer reads.
         std::size_t written = 0;
+        qint64 queued = -1;
         error_code ec = runUntil(
-            ioc_, [this] { return pace_.expiry(); },
+            ioc_,
+            [&] {
+                followSendQueue(queued);
+                return pace_.expiry();
+            },
             [&](auto done) { socket_.async_write_some(net::buffer(data, size), done); },
             [&] { cancel(); }, written);
         paced(written, ec);
@@ -20,6 +27,18 @@ error_code PacedSocket::write(const char* data, std::size_t size) {
         size -= written;
     }
     return {};
+}
+
+// Only once a stop is asked does it matter whether bytes flow between two writes.
+void PacedSocket::followSendQueue(qint64& queued) {
+    if (!pace_.followsFlow()) {
+        return;
+    }
+    const qint64 now = unsentBytes(socket_);
+    if (now >= 0 && queued >= 0 && now < queued) {
+        pace_.flowed();
+    }
+    queued = now;
 }
 
 void PacedSocket::cancel() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/system_error.hpp>
@@ -20,8 +21,13 @@ class PacedSocket {
     template <class MutableBuffers>
     std::size_t read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
         std::size_t n = 0;
+        qint64 queued = -1;
         ec = runUntil(
-            ioc_, [this] { return pace_.expiry(); },
+            ioc_,
+            [&] {
+                followSendQueue(queued);
+                return pace_.expiry();
+            },
             [&](auto done) { socket_.async_read_some(buffers, done); }, [&] { cancel(); }, n);
         received_ += n;
         paced(n, ec);
@@ -45,6 +51,7 @@ class PacedSocket {
     std::uint64_t received() const { return received_; }
 
   private:
+    void followSendQueue(qint64& queued);
     void cancel();
     void paced(std::size_t n, boost::system::error_code& ec);
 
