@@ -47,9 +47,9 @@ class HttpClient {
     void getInto(const QString& address, ByteSink& sink, qint64 maxBytes,
                  const Progress& progress = {});
 
-    // Why this client's last request failed, as the user reads it: for a connection that was
-    // not made, the system's reason ("conexão recusada"), else the failure's text. Empty when
-    // it went through.
+    // Why this client's last request failed, as the user reads it: the system's reason when
+    // the connection failed ("conexão recusada"), else the failure's text. Empty when it went
+    // through.
     QString lastFailure() const { return lastFailure_; }
 
     // Time-outs in milliseconds; 0 means none set (the state at start), and then the

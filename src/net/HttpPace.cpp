@@ -51,7 +51,7 @@ HttpPace::Clock::time_point HttpPace::expiry() const {
     if (window_ > Clock::duration::zero() && movedInWindow_ < windowBytes_) {
         end = std::min(end, windowStart_ + window_);
     }
-    return std::min(end, stopBound());
+    return end;
 }
 
 bool HttpPace::moved(std::size_t bytes) {

@@ -32,7 +32,7 @@ class HttpPace {
     void streamAtLeast(std::int64_t bytes, int windowMs);
 
     Clock::time_point deadline() const { return deadline_; }
-    // When the next wait must end.
+    // When a wait that begins now must end, a stop aside (stopBound() moves while it waits).
     Clock::time_point expiry() const;
     // When a stop asked for ends the request; the far future while none is.
     Clock::time_point stopBound() const;

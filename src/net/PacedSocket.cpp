@@ -11,11 +11,12 @@ error_code PacedSocket::write(const char* data, std::size_t size) {
         // made, however slowly the peer reads.
         std::size_t written = 0;
         qint64 queued = -1;
+        const HttpPace::Clock::time_point expiry = pace_.expiry();
         error_code ec = runUntil(
             ioc_,
             [&] {
                 followSendQueue(queued);
-                return pace_.expiry();
+                return std::min(expiry, pace_.stopBound());
             },
             [&](auto done) { socket_.async_write_some(net::buffer(data, size), done); },
             [&] { cancel(); }, written);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/system_error.hpp>
@@ -10,9 +11,9 @@
 #include "net/RunUntil.h"
 
 // A connected socket whose every read and write waits at most as long as the request's pace
-// allows; a wait that ends so, or a progress window left short, is timed_out, and one that a
-// stop asked for ends is operation_aborted. It meets
-// Beast's SyncReadStream, so the reply is read with Beast's own read_header and read_some.
+// allowed when it began, or a stop the pace follows allows now; a wait that ends so, or a progress
+// window left short, is timed_out, and one that a stop asked for ends is operation_aborted. It
+// meets Beast's SyncReadStream, so the reply is read with Beast's own read_header and read_some.
 class PacedSocket {
   public:
     PacedSocket(boost::asio::io_context& ioc, boost::asio::ip::tcp::socket& socket, HttpPace& pace)
@@ -22,11 +23,12 @@ class PacedSocket {
     std::size_t read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
         std::size_t n = 0;
         qint64 queued = -1;
+        const HttpPace::Clock::time_point expiry = pace_.expiry();
         ec = runUntil(
             ioc_,
             [&] {
                 followSendQueue(queued);
-                return pace_.expiry();
+                return std::min(expiry, pace_.stopBound());
             },
             [&](auto done) { socket_.async_read_some(buffers, done); }, [&] { cancel(); }, n);
         received_ += n;
