@@ -25,17 +25,18 @@ boost::system::error_code runUntil(boost::asio::io_context& ioc, Expiry&& expiry
         result = ec;
         transferred = n;
     });
-    while (!done) {
+    // Runs until the next look; false once the expiry has passed or nothing is left to run.
+    const auto runUntilNextLook = [&] {
         const Clock::time_point until = expiry();
         const Clock::time_point now = Clock::now();
         if (now >= until) {
-            break;
+            return false;
         }
         const Clock::time_point look =
             until - now > kRunUntilLookEvery ? now + kRunUntilLookEvery : until;
-        if (ioc.run_one_until(look) == 0 && ioc.stopped()) {
-            break;
-        }
+        return ioc.run_one_until(look) > 0 || !ioc.stopped();
+    };
+    while (!done && runUntilNextLook()) {
     }
     if (!done) {
         cancel();
