@@ -14,6 +14,7 @@
 #include "core/StopRequest.h"
 #include "net/HttpClient.h"
 #include "net/HttpFailures.h"
+#include "support/PlatformTraits.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;
@@ -91,6 +92,9 @@ void TestHttpStop::stopEndsAWait() {
 // A peer that reads only the head, answers 413 and closes while the body (far over what the
 // system buffers) still comes: the client fails with the answer, not with the broken send.
 void TestHttpStop::answerBeforeTheBodyIsRead() {
+    if (!keepsWhatCameBeforeAReset()) {
+        QSKIP("the system drops an answer that came before the peer's reset");
+    }
     net::io_context ioc;
     tcp::acceptor acceptor(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
     const quint16 port = acceptor.local_endpoint().port();
