@@ -44,6 +44,10 @@ const OptionSpec kDryRun{"dry-run", nullptr,
 const OptionSpec kJobs{"jobs", "N",
                        "Até N arquivos de cada etapa ao mesmo tempo, cada um numa conexão "
                        "(de 1 a 16; padrão 4; 1: um por vez, como a janela)."};
+const OptionSpec kRetries{
+    "retries", "N",
+    "Tenta de novo até N vezes um arquivo cuja conexão falhou ou que recebeu "
+    "um erro 5xx, esperando 0,5 s, depois 1 s, 2 s... (de 0 a 10; padrão 3)."};
 
 const CommandSpec kCommands[] = {
     {"login",
@@ -82,6 +86,7 @@ const CommandSpec kCommands[] = {
       kFolder,
       kDryRun,
       kJobs,
+      kRetries,
       kJsonLines,
       {"only", nullptr, "Envia só os ARQUIVOs dados, cada um como o upload completo o envia."},
       {"changed", nullptr,
@@ -98,6 +103,7 @@ const CommandSpec kCommands[] = {
       kFolder,
       kDryRun,
       kJobs,
+      kRetries,
       kJsonLines,
       {"create", nullptr,
        "Cria a PASTA, com seu arquivo de definições vazio, quando ainda não é um adventure."}},

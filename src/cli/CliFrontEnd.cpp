@@ -27,3 +27,7 @@ void CliFrontEnd::fileFinished(const FileEvent& file) {
 void CliFrontEnd::fileProgress(const FileEvent& file, qint64 bytesSoFar) {
     report_.fileProgress(file, bytesSoFar);
 }
+
+void CliFrontEnd::fileRetrying(const FileEvent& file, const RetryNote& note) {
+    report_.fileRetrying(file, note);
+}

@@ -33,6 +33,7 @@ class CliFrontEnd : public FrontEndInputs, public FrontEndEvents {
     void fileStarted(const FileEvent& file) override;
     void fileFinished(const FileEvent& file) override;
     void fileProgress(const FileEvent& file, qint64 bytesSoFar) override;
+    void fileRetrying(const FileEvent& file, const RetryNote& note) override;
 
     QHash<Input, QString> inputs;
     std::function<void(const QString&)> onLaunch;

@@ -10,9 +10,11 @@ class Session;
 // Ctrl-C and a request to end while a command transfers (SIGINT and SIGTERM; on Windows
 // Ctrl-C, Ctrl-Break and the console window's close): instead of ending the program they ask
 // the session to stop (Session::requestStop) and wake a command that waits in an event loop.
-// A second Ctrl-C ends the program at once, as without this. The handling the program had
-// comes back when this ends; one at a time. `notice`, when given, goes to stderr as its own
-// line when the first one arrives: what the stop will still finish.
+// A second one asks it to stop at once (Session::requestStopNow): whatever is under way ends,
+// and the command ends as a stopped one does, its push record saved. A third ends the program
+// then and there. The handling the program had comes back when this ends; one at a time.
+// `notice`, when given, goes to stderr as its own line when the first one arrives: what the
+// stop will still finish.
 class Interrupts {
   public:
     explicit Interrupts(Session& session, const QString& notice = {});

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <csignal>
 
+#include "cli/ExitCode.h"
 #include "session/Session.h"
 
 // SIGINT and SIGTERM. The handler only stores to lock-free atomics and write(2)s a byte into a
-// pipe, both safe in a signal handler; the pipe's reading end wakes the event loop. Each
-// signal's handler goes after its first one (SA_RESETHAND), so a second one of the same
-// signal ends the program as without this.
+// pipe, both safe in a signal handler; the pipe's reading end wakes the event loop. The handler
+// stays for the second one, which stops everything at once: the command still ends its own
+// way (the push record saved, its exit status). A third ends the program with _exit, for a
+// command stuck where no stop is looked at.
 
 namespace {
 
@@ -26,7 +28,7 @@ std::atomic<int> gWakeFd{-1};
 std::atomic<const char*> gNotice{nullptr};
 std::atomic<std::size_t> gNoticeSize{0};
 std::atomic<bool> gNoticed{false};
-volatile std::sig_atomic_t gArrived = 0;
+std::atomic<int> gArrivals{0};
 struct sigaction gPrevious[2];
 
 static_assert(std::atomic<Session*>::is_always_lock_free);
@@ -37,9 +39,16 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) {
     const int savedErrno = errno;
-    gArrived = 1;
+    const int arrival = ++gArrivals;
+    if (arrival > 2) {
+        ::_exit(kInterrupted);
+    }
     if (Session* session = gSession.load()) {
-        session->requestStop();
+        if (arrival == 1) {
+            session->requestStop();
+        } else {
+            session->requestStopNow();
+        }
     }
     const char* notice = gNotice.load();
     if (notice != nullptr && !gNoticed.exchange(true)) {
@@ -74,13 +83,13 @@ Interrupts::Interrupts(Session& session, const QString& notice) : wake_(std::mak
     gNoticed = false;
     gNoticeSize.store(std::size_t(wake_->notice.size()));
     gNotice.store(wake_->notice.isEmpty() ? nullptr : wake_->notice.constData());
-    gArrived = 0;
+    gArrivals = 0;
     gWakeFd.store(wake_->pipe[1]);
     gSession.store(&session);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         sigaction(kSignals[i], &action, &gPrevious[i]);
     }
@@ -102,7 +111,7 @@ Interrupts::~Interrupts() {
 }
 
 bool Interrupts::arrived() const {
-    return gArrived != 0;
+    return gArrivals.load() != 0;
 }
 
 bool Interrupts::quits(QEventLoop& loop) {

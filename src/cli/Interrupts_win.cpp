@@ -27,19 +27,23 @@ namespace {
 std::mutex gLock;             // between the handler's thread and the session's end
 Session* gSession = nullptr;  // under gLock
 std::atomic<bool> gArrived{false};
-std::atomic<bool> gInterrupted{false};  // a Ctrl-C or Ctrl-Break came
-HANDLE gWake = nullptr;                 // auto-reset; made with the handler, never closed
-QString gNotice;                        // under gLock; said at the first arrival
-bool gNoticed = false;                  // under gLock
+std::atomic<int> gInterruptions{0};  // Ctrl-C and Ctrl-Break so far
+HANDLE gWake = nullptr;              // auto-reset; made with the handler, never closed
+QString gNotice;                     // under gLock; said at the first arrival
+bool gNoticed = false;               // under gLock
 
-// Whether a transfer was running to take it.
-bool askToStop() {
+// Whether a transfer was running to take it. `now`: everything under way ends at once.
+bool askToStop(bool now) {
     const std::lock_guard<std::mutex> hold(gLock);
     if (gSession == nullptr) {
         return false;
     }
     gArrived = true;
-    gSession->requestStop();
+    if (now) {
+        gSession->requestStopNow();
+    } else {
+        gSession->requestStop();
+    }
     SetEvent(gWake);
     if (!gNotice.isEmpty() && !gNoticed) {
         gNoticed = true;
@@ -51,18 +55,21 @@ bool askToStop() {
 BOOL WINAPI onControl(DWORD type) {
     switch (type) {
         case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            // The second one goes on to the system's handling, which ends the program.
-            if (gInterrupted.exchange(true)) {
+        case CTRL_BREAK_EVENT: {
+            // The second stops everything at once; the third goes on to the system's
+            // handling, which ends the program.
+            const int interruption = ++gInterruptions;
+            if (interruption > 2) {
                 return FALSE;
             }
-            return askToStop() ? TRUE : FALSE;
+            return askToStop(interruption == 2) ? TRUE : FALSE;
+        }
         case CTRL_CLOSE_EVENT:
-            if (!askToStop()) {
+            if (!askToStop(true)) {
                 return FALSE;
             }
             // The system ends the program as soon as this returns: the command ends it first,
-            // once the file in flight is done, within the time the system gives a close.
+            // everything under way stopped, within the time the system gives a close.
             Sleep(INFINITE);
             return TRUE;
         default:
@@ -90,7 +97,7 @@ Interrupts::Interrupts(Session& session, const QString& notice) : wake_(std::mak
     gNotice = notice;
     gNoticed = false;
     gArrived = false;
-    gInterrupted = false;
+    gInterruptions = 0;
     if (gWake != nullptr) {
         ResetEvent(gWake);
     }

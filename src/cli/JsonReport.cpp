@@ -68,7 +68,18 @@ void JsonReport::fileFinished(const FileEvent& file) {
     if (!file.reply.isEmpty()) {
         fields.insert(QStringLiteral("reply"), masked(trimControl(file.reply)));
     }
+    if (!file.failure.isEmpty()) {
+        fields.insert(QStringLiteral("failure"), masked(file.failure));
+    }
     printEvent("finished", fields);
+}
+
+void JsonReport::fileRetrying(const FileEvent& file, const RetryNote& note) {
+    QJsonObject fields = fileFields(file);
+    fields.insert(QStringLiteral("try"), note.attempt);
+    fields.insert(QStringLiteral("tries"), note.attempts);
+    fields.insert(QStringLiteral("reason"), masked(note.reason));
+    printEvent("retry", fields);
 }
 
 void JsonReport::planned(const PlannedFile& file) {

@@ -9,7 +9,7 @@
 struct PlannedFile;
 
 // A transfer's events for scripts: one compact JSON object a line on stdout, each with its
-// "event": "begin", "stage", "started", "progress", "finished", "planned" (--dry-run),
+// "event": "begin", "stage", "started", "progress", "retry", "finished", "planned" (--dry-run),
 // "unchanged" (upload --changed), "deleted" (watch) and, last, "end" with the exit status. Nothing
 // else goes to stdout in this mode.
 class JsonReport : public TransferOutput {
@@ -19,6 +19,7 @@ class JsonReport : public TransferOutput {
     void fileStarted(const FileEvent& file) override;
     void fileProgress(const FileEvent& file, qint64 bytesSoFar) override;
     void fileFinished(const FileEvent& file) override;
+    void fileRetrying(const FileEvent& file, const RetryNote& note) override;
     // The end line comes from endOf(), with the exit status.
     void end() override {}
 

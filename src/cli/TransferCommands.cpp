@@ -56,6 +56,34 @@ int jobsOf(const CommandContext& context) {
     return jobs;
 }
 
+// --retries: how many times a file whose request failed on the connection, or with a 5xx, goes
+// again; 3 unless given.
+int retriesOf(const CommandContext& context) {
+    constexpr int kDefault = 3;
+    constexpr int kMost = 10;
+    const QString option = QStringLiteral("retries");
+    if (!context.parser.isSet(option)) {
+        return kDefault;
+    }
+    const QString value = context.parser.value(option);
+    bool number = false;
+    const int retries = value.toInt(&number);
+    const bool digitsOnly =
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!number || !digitsOnly || retries < 0 || retries > kMost) {
+        throw CommandStop{kUsage, QStringLiteral("--retries precisa de um número de 0 a %1: %2")
+                                      .arg(kMost)
+                                      .arg(shown(value))};
+    }
+    return retries;
+}
+
+// The terminal's rules for a file whose request failed: tried again, and refused at the HTTP
+// level it is that file's answer, the others going on.
+void carryOnFailures(CommandSession& session, int retries) {
+    session.core.setFileFailures({retries, true});
+}
+
 // The folder a download fills must be an adventure folder already, as in the window; with
 // --create it is made first, with an empty definitions file. Either way the text says what
 // is missing. A name that is not a bare folder name is left to chooseFolder to refuse.
@@ -190,6 +218,7 @@ int endedInJson(const CommandContext& context, const std::function<int()>& comma
 int upload(const CommandContext& context) {
     const Sides sides = sidesOf(context, "upload");
     const int jobs = jobsOf(context);
+    const int retries = retriesOf(context);
     const bool only = context.parser.isSet(QStringLiteral("only"));
     if (only == context.arguments.isEmpty()) {
         throw CommandStop{kUsage, only ? QStringLiteral("--only precisa de pelo menos um ARQUIVO.")
@@ -259,6 +288,7 @@ int upload(const CommandContext& context) {
         bytes += planned.bytes;
     }
     session.report.begin(int(plan.size()), bytes);
+    carryOnFailures(session, retries);
     const Transfer transfer = interruptible(
         session, [&] { return session.core.upload(wanted); },
         QStringLiteral("Interrompido; os arquivos seguintes não foram enviados."),
@@ -267,10 +297,16 @@ int upload(const CommandContext& context) {
 
     int refused = 0;
     for (const FileEvent& file : transfer.files) {
-        if (!file.accepted) {
-            printErr(QStringLiteral("%1: %2").arg(shown(file.file), shown(file.reply)));
-            ++refused;
+        if (file.accepted) {
+            continue;
         }
+        if (file.failure.isEmpty()) {
+            printErr(QStringLiteral("%1: %2").arg(shown(file.file), shown(file.reply)));
+        } else {
+            printErr(QStringLiteral("o Trevanda recusou %1: %2")
+                         .arg(shown(file.file), shown(file.failure)));
+        }
+        ++refused;
     }
     if (refused > 0) {
         throw CommandStop{kRefused,
@@ -282,6 +318,7 @@ int upload(const CommandContext& context) {
 int download(const CommandContext& context) {
     const Sides sides = sidesOf(context, "download");
     const int jobs = jobsOf(context);
+    const int retries = retriesOf(context);
     if (!context.arguments.isEmpty()) {
         throw CommandStop{kUsage, QStringLiteral("download não recebe ARQUIVOs.")};
     }
@@ -303,6 +340,7 @@ int download(const CommandContext& context) {
     }
 
     session.report.begin(std::max(session.state().ServerTotal + 1, 1), -1);
+    carryOnFailures(session, retries);
     const Transfer transfer = interruptible(
         session, [&] { return session.core.download(); },
         QStringLiteral("Interrompido; o arquivo que vinha foi descartado, os seguintes não "
@@ -313,7 +351,10 @@ int download(const CommandContext& context) {
     bool mediaFailed = false;
     for (const FileEvent& file : transfer.files) {
         if (!file.accepted) {
-            printErr(QStringLiteral("%1: não baixado").arg(shown(file.file)));
+            printErr(file.failure.isEmpty()
+                         ? QStringLiteral("%1: não baixado").arg(shown(file.file))
+                         : QStringLiteral("%1: não baixado: %2")
+                               .arg(shown(file.file), shown(file.failure)));
             mediaFailed = mediaFailed || file.kind == ItemKind::Media;
             ++missed;
         }

@@ -18,6 +18,8 @@ class TransferOutput {
     virtual void fileStarted(const FileEvent& file) = 0;
     virtual void fileProgress(const FileEvent& file, qint64 bytesSoFar) = 0;
     virtual void fileFinished(const FileEvent& file) = 0;
+    // A request of the file failed and goes again.
+    virtual void fileRetrying(const FileEvent& file, const RetryNote& note) = 0;
     // The transfer is over.
     virtual void end() = 0;
 };

@@ -175,6 +175,15 @@ void TransferReport::fileFinished(const FileEvent& file) {
     }
 }
 
+void TransferReport::fileRetrying(const FileEvent& file, const RetryNote& note) {
+    clearLine();
+    printErr(QStringLiteral("%1: %2; tentando de novo (tentativa %3 de %4)")
+                 .arg(shown(file.file), shown(note.reason))
+                 .arg(note.attempt)
+                 .arg(note.attempts));
+    draw();
+}
+
 void TransferReport::sample() {
     if (clock_.isValid()) {
         rate_.add(clock_.elapsed(), bytesSoFar());

@@ -23,6 +23,8 @@ class TransferReport : public TransferOutput {
     void fileStarted(const FileEvent& file) override;
     void fileProgress(const FileEvent& file, qint64 bytesSoFar) override;
     void fileFinished(const FileEvent& file) override;
+    // One line on stderr, --quiet or not: the file, why its try failed, the try that goes.
+    void fileRetrying(const FileEvent& file, const RetryNote& note) override;
 
     // The progress line fitted to `columns`: the file's name is shortened with "…" first,
     // then the parts at the end are left out.

@@ -11,5 +11,5 @@ class Failure;
 QString unreachableText(const QString& text, const QString& why);
 
 // How a failure out of the core ends a command: exit 3, and for a connection that was not
-// made, where and why.
+// made, where and why; for a file's request (FileFailure), which file, where and why.
 CommandStop stopFor(const Failure& failure);

@@ -15,13 +15,14 @@ struct HttpClient::Session {
     HttpCookies cookies;
     std::atomic<int> readTimeout = 0;
     std::atomic<int> connectTimeout = 0;
+    std::atomic<const StopRequest*> stop = nullptr;
     mutable std::mutex mutex;  // guards limits
     HttpLimits limits;
     RequestLog log;
 
     HttpRules rules() const {
         std::lock_guard lock(mutex);
-        return {limits, readTimeout, connectTimeout};
+        return {limits, readTimeout, connectTimeout, stop};
     }
 };
 
@@ -59,7 +60,7 @@ void HttpClient::exchange(const QString& address, const Request& request) {
         // Once, on a new connection: the kept-open one had died.
         if (request.resend == Resend::Never ||
             once.run(target, head, request.http, false) != HttpExchange::End::Done) {
-            connection_->fail(kHttpClosedEarly);
+            connection_->fail(HttpFailure(HttpFailure::Kind::Connection, kHttpClosedEarly));
         }
     } catch (const Failure& failure) {
         lastFailure_ = failure.reason().isEmpty() ? failure.text() : failure.reason();
@@ -113,6 +114,10 @@ void HttpClient::connectAhead(const QString& address) {
     } catch (const std::exception&) {
         connection_->close();
     }
+}
+
+void HttpClient::setStop(const StopRequest* stop) {
+    session_->stop = stop;
 }
 
 void HttpClient::setRequestLog(RequestLog log) {

@@ -10,13 +10,14 @@
 #include "net/MultipartBody.h"
 
 class HttpConnection;
+class StopRequest;
 
 // The one HTTP client of the program (the window's `Http`). Synchronous, on the calling
 // thread. Addresses are text; they go on the wire as Windows-1252 bytes, backslashes made
 // slashes, cut at the first "#", never percent-encoded. Every failure (no connection,
 // time-out, a status outside 2xx, a redirect, a body cut short, a reply over its size limit)
-// throws Failure; for an error status its text is the status line as received. No failure
-// text holds the address.
+// throws HttpFailure (a Failure that says what failed); for an error status its text is the
+// status line as received. No failure text holds the address.
 class HttpClient {
   public:
     // Whether a GET may go once more when the kept-open connection it went on proves dead
@@ -46,9 +47,9 @@ class HttpClient {
     void getInto(const QString& address, ByteSink& sink, qint64 maxBytes,
                  const Progress& progress = {});
 
-    // Why this client's last request failed, as the user reads it: for a connection that was
-    // not made, the system's reason ("conexão recusada"), else the failure's text. Empty when
-    // it went through.
+    // Why this client's last request failed, as the user reads it: the system's reason when
+    // the connection failed ("conexão recusada"), else the failure's text. Empty when it went
+    // through.
     QString lastFailure() const { return lastFailure_; }
 
     // Time-outs in milliseconds; 0 means none set (the state at start), and then the
@@ -64,6 +65,9 @@ class HttpClient {
     // Shared by the session: every client that adopts it logs to the same place. Set it
     // before requests go on other threads.
     void setRequestLog(RequestLog log);
+    // Shared by the session like the log: once `stop` (outliving the clients; null: none) is
+    // asked, requests under way end as HttpPace says, throwing TransferStopped.
+    void setStop(const StopRequest* stop);
 
     // Opens a connection to `address`'s host now, so that the next request finds it open and
     // pays no handshake then. A failure is left for that request to meet.

@@ -2,9 +2,11 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/beast/http/error.hpp>
 #include <string>
 
 #include "core/Failure.h"
+#include "core/StopRequest.h"
 #include "net/HttpFailures.h"
 #include "net/HttpLimits.h"
 #include "net/RunUntil.h"
@@ -28,8 +30,9 @@ std::string bareHost(const QByteArray& host) {
     return std::string(bare.constData(), std::size_t(bare.size()));
 }
 
-// The system's reason a connection was not made, in the user's words for the common ones.
-QString connectReason(const error_code& ec) {
+}  // namespace
+
+QString connectionReason(const error_code& ec) {
     if (ec == net::error::connection_refused) {
         return QStringLiteral("conexão recusada");
     }
@@ -46,10 +49,18 @@ QString connectReason(const error_code& ec) {
     if (ec == net::error::host_unreachable) {
         return QStringLiteral("máquina inalcançável");
     }
+    if (ec == net::error::connection_reset) {
+        return QStringLiteral("conexão interrompida pelo servidor");
+    }
+    if (ec == net::error::broken_pipe || ec == net::error::connection_aborted) {
+        return QStringLiteral("conexão fechada pelo servidor");
+    }
+    if (ec == net::error::eof || ec == boost::beast::http::error::end_of_stream ||
+        ec == boost::beast::http::error::partial_message) {
+        return QStringLiteral("o servidor fechou a conexão");
+    }
     return QString::fromLocal8Bit(ec.message().c_str());
 }
-
-}  // namespace
 
 HttpConnection::HttpConnection() : buffer_(kBufferLimit) {}
 
@@ -68,20 +79,15 @@ void HttpConnection::close() {
     buffer_.consume(buffer_.size());
 }
 
-void HttpConnection::fail(const QString& text) {
+void HttpConnection::fail(const HttpFailure& failure) {
     close();
-    throw Failure(text);
-}
-
-void HttpConnection::fail(const char* text) {
-    fail(QString::fromUtf8(text));
+    throw failure;
 }
 
 void HttpConnection::failToConnect(const error_code& ec) {
-    close();
-    throw Failure(
-        QString::fromUtf8(ec == net::error::timed_out ? kHttpTimedOut : kHttpConnectFailed),
-        connectReason(ec));
+    fail(HttpFailure(HttpFailure::Kind::Connection,
+                     ec == net::error::timed_out ? kHttpTimedOut : kHttpConnectFailed,
+                     connectionReason(ec)));
 }
 
 // A service commonly closes an idle connection after a few seconds: a look that doesn't wait
@@ -107,11 +113,18 @@ bool HttpConnection::keptOpenFor(const HttpTarget& target) {
     return false;
 }
 
-void HttpConnection::open(const HttpTarget& target, int limitMs,
-                          HttpPace::Clock::time_point deadline) {
+void HttpConnection::open(const HttpTarget& target, int limitMs, const HttpPace& pace) {
     close();
-    const auto expiry =
-        std::min(HttpPace::Clock::now() + std::chrono::milliseconds(limitMs), deadline);
+    const auto limit =
+        std::min(HttpPace::Clock::now() + std::chrono::milliseconds(limitMs), pace.deadline());
+    const auto expiry = [&] { return std::min(limit, pace.stopBound()); };
+    const auto failed = [&](const error_code& ec) {
+        if (ec == net::error::timed_out && pace.stopped()) {
+            close();
+            throw TransferStopped{};
+        }
+        failToConnect(ec);
+    };
     std::size_t unused = 0;
     const std::string host = bareHost(target.host);
     const std::string port = std::to_string(target.port);
@@ -135,7 +148,7 @@ void HttpConnection::open(const HttpTarget& target, int limitMs,
             },
             [&] { resolver_.cancel(); }, unused);
         if (ec) {
-            failToConnect(ec);
+            failed(ec);
         }
     }
     ec = runUntil(
@@ -150,7 +163,7 @@ void HttpConnection::open(const HttpTarget& target, int limitMs,
         },
         unused);
     if (ec) {
-        failToConnect(ec);
+        failed(ec);
     }
     error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);

@@ -7,6 +7,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <chrono>
 
+#include "net/HttpFailures.h"
 #include "net/HttpPace.h"
 #include "net/HttpWire.h"
 
@@ -23,13 +24,12 @@ class HttpConnection {
     // Whether the connection an earlier reply left open can carry a request to `target`;
     // closes it when not.
     bool keptOpenFor(const HttpTarget& target);
-    // Opens a new connection, waiting at most `limitMs` and never past `deadline`. Throws
-    // Failure.
-    void open(const HttpTarget& target, int limitMs, HttpPace::Clock::time_point deadline);
+    // Opens a new connection, waiting at most `limitMs` and never past the pace's deadline.
+    // Throws Failure, or TransferStopped when a stop the pace follows ends the wait.
+    void open(const HttpTarget& target, int limitMs, const HttpPace& pace);
     void close();
-    // Closes the connection and throws Failure with `text`.
-    [[noreturn]] void fail(const QString& text);
-    [[noreturn]] void fail(const char* text);
+    // Closes the connection and throws `failure`.
+    [[noreturn]] void fail(const HttpFailure& failure);
     // Closes and throws the failure of a connection not made, with the system's reason.
     [[noreturn]] void failToConnect(const boost::system::error_code& ec);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/Win1252.h"
+#include "core/StopRequest.h"
 #include "net/HttpConnection.h"
 #include "net/HttpCookies.h"
 #include "net/HttpFailures.h"
@@ -138,21 +139,39 @@ error_code sendRequest(PacedSocket& stream, const QByteArray& head, const Multip
     return ec;
 }
 
+using Kind = HttpFailure::Kind;
+
+[[noreturn]] void failReply(HttpConnection& connection, const char* text) {
+    connection.fail(HttpFailure(Kind::Reply, text));
+}
+
+// A stop asked for ended a wait: the request is given up, and its connection with it.
+[[noreturn]] void stopped(HttpConnection& connection) {
+    connection.close();
+    throw TransferStopped{};
+}
+
 // Turns a read's error into the failure it means.
 [[noreturn]] void failRead(HttpConnection& connection, const error_code& ec,
                            const PacedSocket& stream) {
+    if (ec == net::error::operation_aborted) {
+        stopped(connection);
+    }
     if (ec == net::error::timed_out) {
-        connection.fail(kHttpTimedOut);
+        connection.fail(HttpFailure(Kind::Connection, kHttpTimedOut, connectionReason(ec)));
     }
     if (ec == http::error::body_limit) {
-        connection.fail(kHttpTooLarge);
+        failReply(connection, kHttpTooLarge);
     }
     if (stream.received() == 0) {
-        connection.fail(kHttpClosedEarly);
+        connection.fail(HttpFailure(Kind::Connection, kHttpClosedEarly, connectionReason(ec)));
     }
     const bool cut =
         !isParseError(ec) || ec == http::error::partial_message || ec == http::error::end_of_stream;
-    connection.fail(cut ? kHttpIncomplete : kHttpBadReply);
+    if (cut) {
+        connection.fail(HttpFailure(Kind::Connection, kHttpIncomplete, connectionReason(ec)));
+    }
+    failReply(connection, kHttpBadReply);
 }
 
 }  // namespace
@@ -176,7 +195,7 @@ std::optional<QByteArray> HttpExchange::readStatusLine(PacedSocket& stream, bool
             return line;
         }
         if (seen.size() > kMaxStatusLine) {
-            connection_.fail(kHttpBadReply);
+            failReply(connection_, kHttpBadReply);
         }
         error_code ec;
         const std::size_t room = std::min(kPiece, buffer.max_size() - buffer.size());
@@ -184,7 +203,8 @@ std::optional<QByteArray> HttpExchange::readStatusLine(PacedSocket& stream, bool
         if (ec == net::error::eof) {
             ec = seen.empty() ? http::error::end_of_stream : http::error::partial_message;
         }
-        if (ec && reused && stream.received() == 0 && ec != net::error::timed_out) {
+        if (ec && reused && stream.received() == 0 && ec != net::error::timed_out &&
+            ec != net::error::operation_aborted) {
             connection_.close();
             return std::nullopt;
         }
@@ -197,7 +217,7 @@ std::optional<QByteArray> HttpExchange::readStatusLine(PacedSocket& stream, bool
 void HttpExchange::insertBlankAt(std::size_t at) {
     auto& buffer = connection_.buffer();
     if (buffer.size() >= buffer.max_size()) {
-        connection_.fail(kHttpBadReply);
+        failReply(connection_, kHttpBadReply);
     }
     const auto data = buffer.cdata();
     const std::string whole(static_cast<const char*>(data.data()), data.size());
@@ -239,21 +259,23 @@ HttpExchange::End HttpExchange::receive(PacedSocket& stream, HttpPace& pace,
         if (status == 100) {
             continue;
         }
-        const QString statusText = fromWin1252(*statusLine);
+        const HttpFailure refused(Kind::Status, fromWin1252(*statusLine), {}, int(status));
         if (status >= 300 && status <= 399 && status != 304) {
-            connection_.fail(statusText);
+            connection_.fail(refused);
         }
         if (reply.find(http::field::location) != reply.end()) {
-            connection_.fail(status >= 200 && status <= 299 ? QString::fromUtf8(kHttpRedirect)
-                                                            : statusText);
+            if (status >= 200 && status <= 299) {
+                failReply(connection_, kHttpRedirect);
+            }
+            connection_.fail(refused);
         }
         if (status < 200 || status > 299) {
-            connection_.fail(statusText);
+            connection_.fail(refused);
         }
         // A length over the limit fails before any of the body is taken.
         const auto length = parser.content_length();
         if (length && *length > request.maxBody) {
-            connection_.fail(kHttpTooLarge);
+            failReply(connection_, kHttpTooLarge);
         }
         parser.body_limit(request.maxBody);
         if (request.streamed) {
@@ -289,16 +311,35 @@ HttpExchange::End HttpExchange::receive(PacedSocket& stream, HttpPace& pace,
     }
 }
 
+// A service may answer from the request's head and stop reading its body (a body over its
+// limit gets a 413 so): the send then fails, but the answer may be in already, and it says more
+// than the broken send. False when none came within kEarlyAnswerMs; an answer that came is
+// thrown as the failure it is, or taken as the reply.
+bool HttpExchange::answeredEarly(PacedSocket& stream, HttpPace& pace, const HttpTarget& target,
+                                 const HttpRequest& request) {
+    pace.boundFor(kEarlyAnswerMs);
+    try {
+        receive(stream, pace, target, false, request, false);
+    } catch (const HttpFailure& failure) {
+        if (failure.kind() == Kind::Connection) {
+            return false;
+        }
+        throw;
+    }
+    connection_.close();
+    return true;
+}
+
 HttpExchange::End HttpExchange::run(const HttpTarget& target, const QByteArray& head,
                                     const HttpRequest& request, bool reused) {
     const bool isPost = request.body != nullptr;
     const HttpLimits& limits = rules_.limits;
     HttpPace pace(rules_.readTimeoutMs > 0 ? rules_.readTimeoutMs : limits.idleMs);
+    pace.watch(rules_.stop, isPost);
     pace.boundFor(limits.replyMs);
     if (!reused) {
-        connection_.open(target,
-                         rules_.connectTimeoutMs > 0 ? rules_.connectTimeoutMs : limits.connectMs,
-                         pace.deadline());
+        connection_.open(
+            target, rules_.connectTimeoutMs > 0 ? rules_.connectTimeoutMs : limits.connectMs, pace);
     }
     // A POST's body may be a large file: it goes out at the link's pace, and the reply's
     // deadline starts once it is out.
@@ -307,15 +348,21 @@ HttpExchange::End HttpExchange::run(const HttpTarget& target, const QByteArray& 
     }
     PacedSocket stream(connection_.context(), connection_.socket(), pace);
     const error_code ec = sendRequest(stream, head, request.body, request.progress);
+    if (ec == net::error::operation_aborted) {
+        stopped(connection_);
+    }
     if (ec == net::error::timed_out) {
-        connection_.fail(kHttpTimedOut);
+        connection_.fail(HttpFailure(Kind::Connection, kHttpTimedOut, connectionReason(ec)));
     }
     if (ec) {
         if (reused) {
             connection_.close();
             return End::StaleConnection;
         }
-        connection_.fail(kHttpSendFailed);
+        if (isPost && answeredEarly(stream, pace, target, request)) {
+            return End::Done;
+        }
+        connection_.fail(HttpFailure(Kind::Connection, kHttpSendFailed, connectionReason(ec)));
     }
     if (isPost) {
         pace.boundFor(limits.replyMs);

@@ -13,6 +13,7 @@ class HttpCookies;
 class HttpPace;
 class MultipartBody;
 class PacedSocket;
+class StopRequest;
 
 // One request as the operations ask for it.
 struct HttpRequest {
@@ -31,12 +32,14 @@ struct HttpRules {
     HttpLimits limits;
     int readTimeoutMs = 0;
     int connectTimeoutMs = 0;
+    const StopRequest* stop = nullptr;  // see HttpPace
 };
 
 // One request and its reply on the client's connection: the head (and a POST's body) out,
 // the reply's head checked, its cookies stored, its body delivered; the connection is closed
-// when the reply doesn't let it stay open. Every failure closes it and throws Failure, but
-// one: a kept-open connection that proves dead after sending, before any reply byte.
+// when the reply doesn't let it stay open. Every failure closes it and throws HttpFailure, but
+// one: a kept-open connection that proves dead after sending, before any reply byte. A stop
+// the rules follow closes it and throws TransferStopped.
 class HttpExchange {
   public:
     enum class End {
@@ -53,6 +56,11 @@ class HttpExchange {
             bool reused);
 
   private:
+    // How long a POST whose body could not all be sent waits for an answer already given.
+    static constexpr int kEarlyAnswerMs = 1000;
+
+    bool answeredEarly(PacedSocket& stream, HttpPace& pace, const HttpTarget& target,
+                       const HttpRequest& request);
     std::optional<QByteArray> readStatusLine(PacedSocket& stream, bool reused);
     void insertBlankAt(std::size_t at);
     End receive(PacedSocket& stream, HttpPace& pace, const HttpTarget& target, bool http11,

@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "core/StopRequest.h"
+
 HttpPace::HttpPace(int idleMs) : idle_(std::chrono::milliseconds(idleMs)) {}
+
+void HttpPace::watch(const StopRequest* stop, bool sends) {
+    stop_ = stop;
+    sends_ = sends;
+}
 
 void HttpPace::boundFor(int ms) {
     deadline_ = Clock::now() + std::chrono::milliseconds(ms);
     window_ = {};
+    flowing_ = false;
+    lastFlow_ = Clock::now();
 }
 
 void HttpPace::streamAtLeast(std::int64_t bytes, int windowMs) {
@@ -15,6 +24,26 @@ void HttpPace::streamAtLeast(std::int64_t bytes, int windowMs) {
     windowBytes_ = bytes;
     windowStart_ = Clock::now();
     movedInWindow_ = 0;
+    flowing_ = true;
+    lastFlow_ = windowStart_;
+}
+
+HttpPace::Clock::time_point HttpPace::stopBound() const {
+    if (stop_ == nullptr || !stop_->requested()) {
+        return Clock::time_point::max();
+    }
+    const Clock::time_point now = Clock::now();
+    if (stopSeen_ == Clock::time_point::max()) {
+        stopSeen_ = now;
+    }
+    if (!sends_ || stop_->requestedNow()) {
+        return stopSeen_;
+    }
+    return std::max(stopSeen_, lastFlow_) + std::chrono::milliseconds(kStopGraceMs);
+}
+
+bool HttpPace::followsFlow() const {
+    return sends_ && stop_ != nullptr && stop_->requested() && !stop_->requestedNow();
 }
 
 HttpPace::Clock::time_point HttpPace::expiry() const {
@@ -27,10 +56,13 @@ HttpPace::Clock::time_point HttpPace::expiry() const {
 
 bool HttpPace::moved(std::size_t bytes) {
     movedInWindow_ += std::int64_t(bytes);
+    const Clock::time_point now = Clock::now();
+    if (flowing_ && bytes > 0) {
+        lastFlow_ = now;
+    }
     if (window_ == Clock::duration::zero()) {
         return true;
     }
-    const Clock::time_point now = Clock::now();
     if (now < windowStart_ + window_) {
         return true;
     }

@@ -6,7 +6,7 @@
 #include "core/DiskNames.h"
 #include "core/Failure.h"
 #include "local/DefinitionsFile.h"
-#include "transfer/StopRequest.h"
+#include "core/StopRequest.h"
 #include "transfer/TransferStages.h"
 
 FolderPush::FolderPush(Session& session, FolderPushEvents& events, Connect connect, Follow follow)

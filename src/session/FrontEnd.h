@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Indicators.h"
+#include "transfer/FileRunner.h"
 #include "transfer/ItemKind.h"
 
 // The two things a front end gives the session: the inputs it is asked for, and the events it
@@ -54,6 +55,9 @@ struct FileEvent {
     // False where the service's answer is never examined (a media file's upload): `accepted`
     // then only says that it was sent.
     bool judged = true;
+    // Why a file was not carried when no answer in words says it: the error status it was
+    // refused with (refusalText), or why a download could not be fetched or written.
+    QString failure{};
 };
 
 // What a front end hears, always on the thread that runs the verb. The indicators (status
@@ -77,6 +81,11 @@ class FrontEndEvents : public Indicators {
     virtual void fileProgress(const FileEvent& file, qint64 bytesSoFar) {
         Q_UNUSED(file);
         Q_UNUSED(bytesSoFar);
+    }
+    // Between a file's start and finish, a request of it failed and goes again.
+    virtual void fileRetrying(const FileEvent& file, const RetryNote& note) {
+        Q_UNUSED(file);
+        Q_UNUSED(note);
     }
     // A list's lines as the service gave them, its first line included.
     virtual void listed(ServerList list, const QStringList& lines) {

@@ -11,7 +11,8 @@ class FlushBatch;
 class StopRequest;
 
 // Downloads a picture or a sound straight into its file. Stepped only for a file fetched and
-// written whole; any failure just leaves it out. A stop asked while the body arrives ends the
+// written whole; any failure (after the rules' retries) just leaves it out, its reason told in
+// the file's event. A stop asked while the body arrives ends the
 // download there (TransferStopped), its partial file removed. A file written is noted in the
 // push record, when one is kept.
 class ReceiveMedia : public FileStep {
@@ -31,6 +32,7 @@ class ReceiveMedia : public FileStep {
     void carry(HttpClient& http) override;
     bool end() override;
     void progressed(qint64 bytesSoFar) override;
+    void retrying(const RetryNote& note) override;
 
   private:
     FrontEndEvents& events_;
@@ -44,4 +46,5 @@ class ReceiveMedia : public FileStep {
     std::optional<qint64> bytes_;
     FileStamp stamp_;
     std::optional<QByteArray> hash_;
+    QString failure_;  // why it was not written
 };

@@ -5,7 +5,9 @@
 #include "core/Files.h"
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
+#include "net/HttpFailures.h"
 #include "session/SessionState.h"
+#include "transfer/FileFailure.h"
 #include "transfer/RecordFiles.h"
 #include "transfer/TransferReply.h"
 
@@ -14,10 +16,27 @@ void ReceiveText::begin(HttpClient&) {
 }
 
 void ReceiveText::carry(HttpClient& http) {
-    body_ = http.get(address_);
+    try {
+        withRetries([&] { body_ = http.get(address_); });
+    } catch (const HttpFailure& failure) {
+        refusal_ = refusalOf(failure, failures());
+        if (refusal_.isEmpty()) {
+            throw FileFailure(failure, file_, address_, FileFailure::Way::Fetch);
+        }
+    }
+}
+
+void ReceiveText::retrying(const RetryNote& note) {
+    events_.fileRetrying({file_, kind_, 0, false, {}}, note);
 }
 
 bool ReceiveText::end() {
+    if (!refusal_.isEmpty()) {
+        const FileEvent refused{file_, kind_, 0, false, {}, true, refusal_};
+        finished_ << refused;
+        events_.fileFinished(refused);
+        return true;
+    }
     state_.Memo1 = cutAtNul(body_);
     const TransferReply reply = splitTransferReply(state_.Memo1);
     FileEvent finished{file_, kind_, 0, false, {}};

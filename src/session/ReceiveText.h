@@ -12,7 +12,8 @@ struct SessionState;
 
 // Downloads a script, an object or the definitions file; its content is written when the
 // reply's status line is exactly "Ok", else the file is left as it was. A file written is
-// noted in the push record, when one is kept.
+// noted in the push record, when one is kept. A failed request is treated as SendText treats
+// it.
 class ReceiveText : public FileStep {
   public:
     ReceiveText(FrontEndEvents& events, SessionState& state, QList<FileEvent>& finished,
@@ -31,6 +32,7 @@ class ReceiveText : public FileStep {
     void begin(HttpClient& http) override;
     void carry(HttpClient& http) override;
     bool end() override;
+    void retrying(const RetryNote& note) override;
 
   private:
     FrontEndEvents& events_;
@@ -43,4 +45,5 @@ class ReceiveText : public FileStep {
     FlushBatch& written_;
     PushRecord* record_;
     QByteArray body_;
+    QString refusal_;  // the error status it was refused with, when the rules let it go on
 };

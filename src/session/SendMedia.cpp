@@ -5,7 +5,9 @@
 #include "core/DiskNames.h"
 #include "core/TextLines.h"
 #include "net/HttpClient.h"
+#include "net/HttpFailures.h"
 #include "net/MultipartBody.h"
+#include "transfer/FileFailure.h"
 #include "transfer/RecordFiles.h"
 
 void SendMedia::begin(HttpClient&) {
@@ -25,16 +27,35 @@ void SendMedia::carry(HttpClient& http) {
     body.addFile("Img", path_, "image/jpg");
     size_ = diskFileSize(path_);
     const qint64 size = size_;
-    reply_ =
-        http.post(address_, body, [this, size](qint64 sent) { carried(std::min(sent, size)); });
+    try {
+        withRetries([&] {
+            reply_ = http.post(address_, body,
+                               [this, size](qint64 sent) { carried(std::min(sent, size)); });
+        });
+    } catch (const HttpFailure& failure) {
+        refusal_ = refusalOf(failure, failures());
+        if (refusal_.isEmpty()) {
+            throw FileFailure(failure, file_, address_, FileFailure::Way::Send);
+        }
+    }
 }
 
 void SendMedia::progressed(qint64 bytesSoFar) {
     events_.fileProgress({file_, ItemKind::Media, 0, false, {}}, bytesSoFar);
 }
 
+void SendMedia::retrying(const RetryNote& note) {
+    events_.fileRetrying({file_, ItemKind::Media, 0, false, {}}, note);
+}
+
 bool SendMedia::end() {
     events_.setLamp(Lamp::Maroon);
+    if (!refusal_.isEmpty()) {
+        const FileEvent refused{file_, ItemKind::Media, 0, false, {}, true, refusal_};
+        finished_ << refused;
+        events_.fileFinished(refused);
+        return true;
+    }
     events_.setStatus(replyText(reply_));
     const FileEvent finished{file_, ItemKind::Media, size_, true, replyText(reply_), false};
     finished_ << finished;

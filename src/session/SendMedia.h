@@ -9,7 +9,8 @@
 #include "transfer/PushRecord.h"
 
 // Uploads a picture or a sound. The service's answer is a text for the user, never examined;
-// the file is noted in the push record once sent, when one is kept.
+// the file is noted in the push record once sent, when one is kept. A failed request is
+// treated as SendText treats it.
 class SendMedia : public FileStep {
   public:
     SendMedia(FrontEndEvents& events, QList<FileEvent>& finished, QString file, QString path,
@@ -25,6 +26,7 @@ class SendMedia : public FileStep {
     void carry(HttpClient& http) override;
     bool end() override;
     void progressed(qint64 bytesSoFar) override;
+    void retrying(const RetryNote& note) override;
 
   private:
     FrontEndEvents& events_;
@@ -37,4 +39,5 @@ class SendMedia : public FileStep {
     std::optional<QByteArray> hash_;
     qint64 size_ = 0;
     QByteArray reply_;
+    QString refusal_;  // the error status it was refused with, when the rules let it go on
 };

@@ -11,6 +11,8 @@ struct SessionState;
 
 // Uploads a script, an object or the definitions file. The service accepts it when it
 // answers "Ok"; a refused script or object ends its stage, the definitions go on either way.
+// A failed request ends the transfer (FileFailure), unless the rules make an error status the
+// file's answer: then the stage goes on.
 // An accepted file is noted in the push record, when one is kept.
 class SendText : public FileStep {
   public:
@@ -28,6 +30,7 @@ class SendText : public FileStep {
     void carry(HttpClient& http) override;
     bool end() override;
     void progressed(qint64 bytesSoFar) override;
+    void retrying(const RetryNote& note) override;
 
   private:
     FrontEndEvents& events_;
@@ -40,4 +43,5 @@ class SendText : public FileStep {
     FileStamp stamp_;
     QByteArray text_;
     QString reply_;
+    QString refusal_;  // the error status it was refused with, when the rules let it go on
 };

@@ -7,7 +7,9 @@
 #include "transfer/ParallelFiles.h"
 
 Session::Session(FrontEndInputs& inputs, FrontEndEvents& events)
-    : inputs_(inputs), events_(events), runner_(std::make_unique<OneAtATime>(http_, &stop_)) {}
+    : inputs_(inputs), events_(events), runner_(std::make_unique<OneAtATime>(http_, &stop_)) {
+    http_.setStop(&stop_);
+}
 
 Session::~Session() = default;
 
@@ -18,10 +20,20 @@ void Session::setJobs(int jobs) {
     } else {
         runner_ = std::make_unique<ParallelFiles>(http_, jobs, &stop_);
     }
+    runner_->setFailures(failures_);
+}
+
+void Session::setFileFailures(const FileFailures& rules) {
+    failures_ = rules;
+    runner_->setFailures(failures_);
 }
 
 void Session::requestStop() noexcept {
     stop_.request();
+}
+
+void Session::requestStopNow() noexcept {
+    stop_.requestNow();
 }
 
 Result Session::done(Outcome outcome) {

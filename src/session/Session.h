@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/StopRequest.h"
 #include "net/HttpClient.h"
 #include "session/FrontEnd.h"
 #include "session/Outcome.h"
@@ -15,7 +16,6 @@
 #include "transfer/FileRunner.h"
 #include "transfer/FolderComparison.h"
 #include "transfer/PushRecord.h"
-#include "transfer/StopRequest.h"
 #include "transfer/TransferStages.h"
 
 class ByteSink;
@@ -88,11 +88,17 @@ class Session {
     // while it went, and the selection takes them from there: the account's list and the
     // adventure's three come in one round trip. One job: nothing goes ahead.
     void expectAdventure(const QString& prefix) { expectedPrefix_ = prefix; }
+    // What a transfer does with a file whose request failed: the window keeps the default,
+    // where any failure ends the transfer.
+    void setFileFailures(const FileFailures& rules);
     // Ends the transfer under way, and any later one, early: no further file starts, a file
     // being downloaded stops where it is and its partial file goes, a file being uploaded is
-    // sent whole. The transfer then throws TransferStopped. From any thread, and from a signal
+    // sent whole while its bytes flow, but its answer is not waited for past a short grace
+    // (HttpPace). The transfer then throws TransferStopped. From any thread, and from a signal
     // handler. The window never asks.
     void requestStop() noexcept;
+    // The same, and a file being uploaded stops where it is too.
+    void requestStopNow() noexcept;
     // Where the push records are kept (recordsFolder() for a user's); empty, the default:
     // none is kept.
     void setRecordFolder(const QString& folder) { recordFolder_ = folder; }
@@ -175,6 +181,7 @@ class Session {
     std::unique_ptr<FetchAhead> ahead_;  // the expected adventure's lists, on their way
     StopRequest stop_;
     std::unique_ptr<FileRunner> runner_;
+    FileFailures failures_;
     SessionState state_;
     QString status_;  // the status line as the last verb left it
     QString recordFolder_;

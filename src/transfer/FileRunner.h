@@ -1,11 +1,34 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
 
 class HttpClient;
 class StopRequest;
+
+// How a transfer meets a file whose request failed. The default is the window's: none of this,
+// any failure ends the transfer.
+struct FileFailures {
+    // A failure of the connection or a 5xx (HttpFailure::retryable) goes again, at most this
+    // many times, after a pause of kFirstRetryPauseMs doubling each time. A request the service
+    // answered with a text is never sent again, as no file's request creates anything.
+    int retries = 0;
+    // Any other error status (413, 404, ...) is that file's answer, like a refusal in words:
+    // the file is reported as not carried and the others go on.
+    bool refusalsGoOn = false;
+
+    static constexpr int kFirstRetryPauseMs = 500;
+};
+
+// A file's request that goes again: the try that now goes (2 for the first retry), of at most
+// how many, and why the one before failed, in the user's words.
+struct RetryNote {
+    int attempt = 0;
+    int attempts = 0;
+    QString reason;
+};
 
 // One file of a transfer stage, in three parts. `begin` and `end` speak to the front end and
 // to the session's state, so they always run on the operation's own thread; `carry` does the
@@ -26,9 +49,17 @@ class FileStep {
     // On the operation's thread while `carry` runs elsewhere: it may read only what `carry`
     // never writes.
     virtual void progressed(qint64 bytesSoFar) { Q_UNUSED(bytesSoFar); }
+    // On the operation's thread, like `progressed`: a request of `carry` goes again.
+    virtual void retrying(const RetryNote& note) { Q_UNUSED(note); }
 
     // Set by the runner before `carry`.
     void setCarried(std::function<void(qint64)> report) { carried_ = std::move(report); }
+    void setFailures(const FileFailures& rules, std::function<void(const RetryNote&)> report,
+                     const StopRequest* stop) {
+        failures_ = rules;
+        retried_ = std::move(report);
+        stop_ = stop;
+    }
 
   protected:
     // From `carry`, on its thread.
@@ -37,9 +68,17 @@ class FileStep {
             carried_(bytesSoFar);
         }
     }
+    // From `carry`: runs `request`, and again after a pause while it throws a retryable
+    // HttpFailure and the rules give it tries; the last failure comes out. A stop asked during
+    // a pause throws TransferStopped.
+    void withRetries(const std::function<void()>& request) const;
+    const FileFailures& failures() const { return failures_; }
 
   private:
     std::function<void(qint64)> carried_;
+    FileFailures failures_;
+    std::function<void(const RetryNote&)> retried_;
+    const StopRequest* stop_ = nullptr;
 };
 
 // How the files of one stage are carried. Every file of a stage has ended when run() returns;
@@ -52,6 +91,11 @@ class FileRunner {
     virtual ~FileRunner() = default;
     // The stage's files, in list order: `step(i)` makes the step of the i-th.
     virtual void run(qsizetype files, const MakeStep& step) = 0;
+    // What the steps it carries do with a failed request; none of it unless set.
+    void setFailures(const FileFailures& rules) { failures_ = rules; }
+
+  protected:
+    FileFailures failures_;
 };
 
 // Each file in full, one after another, on the operation's one connection.

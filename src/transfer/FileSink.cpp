@@ -2,7 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Files.h"
-#include "transfer/StopRequest.h"
+#include "core/StopRequest.h"
 
 void FileSink::write(const char* data, std::size_t size) {
     if (stop_) {

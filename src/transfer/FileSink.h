@@ -19,6 +19,8 @@ class FileSink : public ByteSink {
     bool open() { return file_.open(); }
     void write(const char* data, std::size_t size) override;
     bool commit() { return file_.commit(); }
+    // Why open() or commit() failed.
+    QString errorString() const { return file_.errorString(); }
 
   private:
     AtomicFile file_;

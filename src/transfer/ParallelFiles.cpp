@@ -5,9 +5,9 @@
 #include <chrono>
 #include <utility>
 
+#include "core/StopRequest.h"
 #include "net/HttpClient.h"
 #include "transfer/ProgressPace.h"
-#include "transfer/StopRequest.h"
 
 namespace {
 
@@ -113,6 +113,16 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
                 job.step->begin(*http);
                 auto bytes = std::make_shared<std::atomic<qint64>>(0);
                 job.step->setCarried([bytes](qint64 soFar) { bytes->store(soFar); });
+                job.step->setFailures(
+                    failures_,
+                    [this, retried = job.step.get()](const RetryNote& note) {
+                        {
+                            const std::lock_guard lock(mutex_);
+                            retryNotes_.emplace_back(retried, note);
+                        }
+                        carriedOne_.notify_one();
+                    },
+                    stop_);
                 carrying.push_back({job.step.get(), bytes, {}});
                 const std::lock_guard lock(mutex_);
                 ready_.push_back(std::move(job));
@@ -127,17 +137,30 @@ void ParallelFiles::run(qsizetype files, const MakeStep& step) {
         if (out == 0) {
             break;
         }
+        // A step's retries are queued before the step is carried, so each is told while its
+        // step lives.
         std::deque<Job> done;
         {
             std::unique_lock lock(mutex_);
-            while (!carriedOne_.wait_for(lock,
-                                         std::chrono::milliseconds(FileStep::kProgressEveryMs),
-                                         [&] { return !carried_.empty(); })) {
+            for (;;) {
+                const bool woke = carriedOne_.wait_for(
+                    lock, std::chrono::milliseconds(FileStep::kProgressEveryMs),
+                    [&] { return !carried_.empty() || !retryNotes_.empty(); });
+                std::deque<std::pair<FileStep*, RetryNote>> notes;
+                notes.swap(retryNotes_);
+                done.swap(carried_);
                 lock.unlock();
-                tellProgress(carrying);
+                for (const auto& [retried, note] : notes) {
+                    retried->retrying(note);
+                }
+                if (!woke) {
+                    tellProgress(carrying);
+                }
+                if (!done.empty()) {
+                    break;
+                }
                 lock.lock();
             }
-            done.swap(carried_);
         }
         // Every carried step ends before any new file starts, so a stop is seen at once.
         for (Job& job : done) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "transfer/FileRunner.h"
@@ -56,8 +57,9 @@ class ParallelFiles : public FileRunner {
 
     std::mutex mutex_;
     std::condition_variable readyToCarry_;  // a step is ready, or the runner ends
-    std::condition_variable carriedOne_;    // a step was carried
+    std::condition_variable carriedOne_;    // a step was carried, or goes again
     std::deque<Job> ready_;
     std::deque<Job> carried_;
+    std::deque<std::pair<FileStep*, RetryNote>> retryNotes_;  // told on the run() thread
     bool ending_ = false;
 };

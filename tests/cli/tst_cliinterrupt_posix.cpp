@@ -1,11 +1,14 @@
 // Ctrl-C and SIGTERM during integrador-cli's transfers, against a scripted service: a download
 // stops the file it receives and leaves no partial file; an upload sends the files in flight
-// whole and no further one. Both exit 130. A quit signal leaves no core file behind.
+// whole and no further one, but waits no answer the service keeps back or drips; a second
+// Ctrl-C stops the file being sent too. All exit 130 with the push record saved. A quit signal
+// leaves no core file behind.
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +33,34 @@ QStringList hiddenFiles(const QString& folder) {
     QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     hidden.removeIf([](const QString& name) { return !name.startsWith('.'); });
     return hidden;
+}
+
+// Every push record the program keeps, whole.
+QByteArray pushRecords(const CliProcess& cli) {
+    const QString folder = cli.dataHome() + "/integrador/push-records/";
+    QByteArray all;
+    for (const QString& record : QDir(folder).entryList({"*.json"}, QDir::Files)) {
+        all += readFile(folder + record);
+    }
+    return all;
+}
+
+// Whether `signal` waits to be delivered to the process: two of a kind sent before the first
+// is taken are one.
+bool pending(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const quint64 bit = quint64(1) << (signal - 1);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) {
+            if (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool waitUntil(const std::function<bool()>& condition) {
@@ -60,6 +91,10 @@ class TestCliInterrupt : public QObject {
     void stoppedUploadEndsAfterTheFilesInFlight();
     void quitLeavesNoCoreFile();
     void stopDuringTheLastFileStillSaysStopped();
+    void stopEndsAWaitForTheAnswer_data();
+    void stopEndsAWaitForTheAnswer();
+    void secondInterruptStopsTheFileBeingSent();
+    void firstInterruptFinishesTheFileBeingSent();
 
   private:
     QString folder() const { return velmora_->path() + "/Jogo/"; }
@@ -206,6 +241,132 @@ void TestCliInterrupt::stopDuringTheLastFileStillSaysStopped() {
                  QStringLiteral("Interrompido, mas a transferência já tinha terminado.")),
              qPrintable(run.errText()));
     QCOMPARE(server_->requests().size(), kPrelude + 1);
+}
+
+void TestCliInterrupt::stopEndsAWaitForTheAnswer_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("drips");
+    QTest::newRow("upload, a silent answer") << "upload" << false;
+    QTest::newRow("upload, a dripping answer") << "upload" << true;
+    QTest::newRow("download, a silent answer") << "download" << false;
+    QTest::newRow("download, a dripping answer") << "download" << true;
+}
+
+// The first file goes through; the service then keeps its answer to the second back, or drips
+// it a byte a second (a minute in all). The stop ends that wait: exit 130 long before the
+// answer could have come, the first file in the push record.
+void TestCliInterrupt::stopEndsAWaitForTheAnswer() {
+    QFETCH(QString, command);
+    QFETCH(bool, drips);
+    const bool upload = command == "upload";
+    QVERIFY(writeFile(folder() + "a.scp", "texto de a"));
+    QVERIFY(writeFile(folder() + "b.scp", "texto de b"));
+    enqueuePrelude(*server_);
+    const QByteArray slowBody = "Ok\r\n" + QByteArray(60, 'x');
+    const Reply slow = drips ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                          QByteArray::number(slowBody.size()) + "\r\n\r\n")
+                                   .trickling(1000, slowBody)
+                             : Reply::raw({}).stalling();
+    if (upload) {
+        server_->enqueue(Reply::ok("Ok"));
+    } else {
+        server_->enqueue(Reply::ok("Ok\r\na\r\nb"));
+        server_->enqueue(Reply::ok("Ok\r\ntexto de a"));
+    }
+    server_->enqueue(slow);
+    // The requests before the one kept waiting.
+    const int before = kPrelude + (upload ? 1 : 2);
+
+    bool signalled = false;
+    QElapsedTimer clock;
+    const CliRun run =
+        cli_->run({command, "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+            if (server_->waitForRequests(before + 1, kWaitMs)) {
+                clock.start();
+                signalled = ::kill(pid_t(pid), SIGINT) == 0;
+            }
+        });
+    QVERIFY2(signalled, qPrintable(run.errText()));
+    QCOMPARE(run.exitCode, 130);
+    // Wide of the second the rule allows, far short of the answer's minute and the client's
+    // own limits for a silent service.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(run.errText().contains(QStringLiteral("Interrompido")), qPrintable(run.errText()));
+    QCOMPARE(server_->requests().size(), before + 1);
+    const QByteArray record = pushRecords(*cli_);
+    QVERIFY2(record.contains("a.scp"), record.constData());
+    QVERIFY2(!record.contains("b.scp"), record.constData());
+    if (!upload) {
+        QCOMPARE(readFile(folder() + "a.scp"), QByteArray("texto de a"));
+        QCOMPARE(readFile(folder() + "b.scp"), QByteArray("texto de b"));
+        QCOMPARE(hiddenFiles(folder()), QStringList());
+    }
+}
+
+// A large picture goes to a service that reads it slowly, after a script it answered. The
+// first Ctrl-C lets the picture go on while its bytes flow; the second stops it where it is:
+// the picture never arrives whole, and the command still ends as a stopped one, the script in
+// its push record.
+void TestCliInterrupt::secondInterruptStopsTheFileBeingSent() {
+    QVERIFY(writeFile(folder() + "a.scp", "texto de a"));
+    QVERIFY(writeFile(folder() + "grande.png", QByteArray(24 << 20, 'p')));
+    enqueuePrelude(*server_);
+    server_->enqueue(Reply::ok("Ok"));  // a.scp
+    server_->enqueue(Reply::ok("Ok"));  // the definitions file
+    server_->enqueue(Reply::ok("Recebido"));
+    // 64 KiB every 50 ms: over the client's slowest pace, twenty seconds for the picture.
+    server_->setReadPace(50);
+
+    bool first = false;
+    bool second = false;
+    QElapsedTimer clock;
+    const CliRun run =
+        cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+            // The prelude's connection, one for each text, one for the picture.
+            if (!server_->waitForRequests(kPrelude + 2, kWaitMs) ||
+                !waitUntil([&] { return server_->connectionCount() >= 4; })) {
+                return;
+            }
+            first =
+                ::kill(pid_t(pid), SIGINT) == 0 && waitUntil([&] { return !pending(pid, SIGINT); });
+            clock.start();
+            second = first && ::kill(pid_t(pid), SIGINT) == 0;
+        });
+    QVERIFY2(first && second, qPrintable(run.errText()));
+    QCOMPARE(run.exitCode, 130);
+    // Far short of the twenty seconds the rest of the picture takes.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(run.errText().contains(QStringLiteral("Interrompido")), qPrintable(run.errText()));
+    QCOMPARE(server_->requests().size(), kPrelude + 2);
+    const QByteArray record = pushRecords(*cli_);
+    QVERIFY2(record.contains("a.scp"), record.constData());
+    QVERIFY2(!record.contains("grande.png"), record.constData());
+}
+
+// The same picture, smaller, and one Ctrl-C: it goes whole, however long the service takes to
+// read it, and its answer is waited for; nothing after it goes.
+void TestCliInterrupt::firstInterruptFinishesTheFileBeingSent() {
+    QVERIFY(writeFile(folder() + "grande.png", QByteArray(8 << 20, 'p')));
+    QVERIFY(writeFile(folder() + "vem-depois.png", "p"));
+    enqueuePrelude(*server_);
+    server_->enqueue(Reply::ok("Ok"));  // the definitions file
+    server_->enqueue(Reply::ok("Recebido"));
+    server_->setReadPace(50);
+
+    bool signalled = false;
+    const CliRun run =
+        cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+            if (server_->waitForRequests(kPrelude + 1, kWaitMs) &&
+                waitUntil([&] { return server_->connectionCount() >= 3; })) {
+                signalled = ::kill(pid_t(pid), SIGINT) == 0;
+            }
+        });
+    QVERIFY2(signalled, qPrintable(run.errText()));
+    QCOMPARE(run.exitCode, 130);
+    QCOMPARE(server_->requests().size(), kPrelude + 2);
+    QVERIFY2(run.outText().contains(QStringLiteral("grande.png: Recebido")),
+             qPrintable(run.outText()));
+    QVERIFY2(pushRecords(*cli_).contains("grande.png"), pushRecords(*cli_).constData());
 }
 
 // Ctrl-\ while the password is held: a core file would keep it for whoever reads the dump.

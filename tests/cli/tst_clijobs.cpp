@@ -378,7 +378,7 @@ void TestCliJobs::failureLeavesNoPartialFile_data() {
     QTest::addColumn<bool>("completes");  // as one at a time, a media file's failure skips it
     QTest::newRow("script cut short")
         << QByteArray("velGtScp.php") << QByteArray("s6") << false
-        << "integrador-cli: Resposta incompleta do servidor." << false;
+        << "integrador-cli: s6.scp: não foi possível baixar de http://127.0.0.1:" << false;
     QTest::newRow("media cut short") << QByteArray("cast-p3.png") << QByteArray() << false
                                      << "integrador-cli: 1 arquivo(s) não baixado(s)." << true;
     QTest::newRow("media stalled") << QByteArray("cast-w2.wav") << QByteArray() << true

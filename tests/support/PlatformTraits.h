@@ -34,3 +34,6 @@ bool drawsTextAsTheLinuxBuild();
 // A watched folder that is removed is seen going as a whole (inotify); Windows' change
 // notifications report its files deleted one by one first.
 bool watchSeesFolderRemoval();
+
+// What a peer sent before it reset the connection can still be read (Linux); Windows drops it.
+bool keepsWhatCameBeforeAReset();

@@ -33,3 +33,7 @@ bool drawsTextAsTheLinuxBuild() {
 bool watchSeesFolderRemoval() {
     return true;
 }
+
+bool keepsWhatCameBeforeAReset() {
+    return true;
+}

@@ -31,3 +31,7 @@ bool drawsTextAsTheLinuxBuild() {
 bool watchSeesFolderRemoval() {
     return false;
 }
+
+bool keepsWhatCameBeforeAReset() {
+    return false;
+}
