@@ -108,10 +108,12 @@ void HttpClient::connectAhead(const QString& address) {
     try {
         const HttpTarget target = parseAddress(address);
         const HttpRules rules = session_->rules();
+        HttpPace pace(rules.connectTimeoutMs > 0 ? rules.connectTimeoutMs : rules.limits.connectMs);
+        pace.watch(rules.stop, false);
         connection_->open(
             target, rules.connectTimeoutMs > 0 ? rules.connectTimeoutMs : rules.limits.connectMs,
-            HttpPace::Clock::time_point::max());
-    } catch (const std::exception&) {
+            pace);
+    } catch (...) {  // a Failure, or a stop: the next request meets either
         connection_->close();
     }
 }

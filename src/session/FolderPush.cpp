@@ -5,8 +5,8 @@
 
 #include "core/DiskNames.h"
 #include "core/Failure.h"
-#include "local/DefinitionsFile.h"
 #include "core/StopRequest.h"
+#include "local/DefinitionsFile.h"
 #include "transfer/TransferStages.h"
 
 FolderPush::FolderPush(Session& session, FolderPushEvents& events, Connect connect, Follow follow)

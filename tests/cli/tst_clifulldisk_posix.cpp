@@ -19,11 +19,7 @@ constexpr int kWaitMs = 30000;
 
 // The login, the list and the adventure's three lists, the media list naming `media`.
 void enqueuePrelude(ScriptedServer& server, const QByteArray& media) {
-    server.enqueue(Reply::ok("Ok\r\nana\r\nAna\r\na@x\r\n42\r\nv\r\n-\r\n8\r\n9\r\n-\r\nz\r\n-"));
-    server.enqueue(Reply::ok("Ok\r\nJogo|cast"));
-    server.enqueue(Reply::ok("Ok"));
-    server.enqueue(Reply::ok("Ok"));
-    server.enqueue(Reply::ok(media));
+    answerPrelude(server, "Ok", "Ok", media);
 }
 
 }  // namespace

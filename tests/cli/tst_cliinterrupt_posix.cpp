@@ -261,7 +261,7 @@ void TestCliInterrupt::stopEndsAWaitForTheAnswer() {
     const bool upload = command == "upload";
     QVERIFY(writeFile(folder() + "a.scp", "texto de a"));
     QVERIFY(writeFile(folder() + "b.scp", "texto de b"));
-    enqueuePrelude(*server_);
+    answerPrelude(*server_);
     const QByteArray slowBody = "Ok\r\n" + QByteArray(60, 'x');
     const Reply slow = drips ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: " +
                                           QByteArray::number(slowBody.size()) + "\r\n\r\n")
@@ -310,7 +310,7 @@ void TestCliInterrupt::stopEndsAWaitForTheAnswer() {
 void TestCliInterrupt::secondInterruptStopsTheFileBeingSent() {
     QVERIFY(writeFile(folder() + "a.scp", "texto de a"));
     QVERIFY(writeFile(folder() + "grande.png", QByteArray(24 << 20, 'p')));
-    enqueuePrelude(*server_);
+    answerPrelude(*server_);
     server_->enqueue(Reply::ok("Ok"));  // a.scp
     server_->enqueue(Reply::ok("Ok"));  // the definitions file
     server_->enqueue(Reply::ok("Recebido"));
@@ -348,7 +348,7 @@ void TestCliInterrupt::secondInterruptStopsTheFileBeingSent() {
 void TestCliInterrupt::firstInterruptFinishesTheFileBeingSent() {
     QVERIFY(writeFile(folder() + "grande.png", QByteArray(8 << 20, 'p')));
     QVERIFY(writeFile(folder() + "vem-depois.png", "p"));
-    enqueuePrelude(*server_);
+    answerPrelude(*server_);
     server_->enqueue(Reply::ok("Ok"));  // the definitions file
     server_->enqueue(Reply::ok("Recebido"));
     server_->setReadPace(50);
