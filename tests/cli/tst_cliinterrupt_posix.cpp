@@ -279,8 +279,8 @@ void TestCliInterrupt::stopEndsAWaitForTheAnswer() {
 
     bool signalled = false;
     QElapsedTimer clock;
-    const CliRun run =
-        cli_->run({command, "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+    const CliRun run = cli_->run(
+        {command, "--adventure", "cast", "--folder", "Jogo", "--jobs", "1"}, [&](qint64 pid) {
             if (server_->waitForRequests(before + 1, kWaitMs)) {
                 clock.start();
                 signalled = ::kill(pid_t(pid), SIGINT) == 0;
@@ -320,8 +320,8 @@ void TestCliInterrupt::secondInterruptStopsTheFileBeingSent() {
     bool first = false;
     bool second = false;
     QElapsedTimer clock;
-    const CliRun run =
-        cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+    const CliRun run = cli_->run(
+        {"upload", "--adventure", "cast", "--folder", "Jogo", "--jobs", "1"}, [&](qint64 pid) {
             // The prelude's connection, one for each text, one for the picture.
             if (!server_->waitForRequests(kPrelude + 2, kWaitMs) ||
                 !waitUntil([&] { return server_->connectionCount() >= 4; })) {
@@ -354,8 +354,8 @@ void TestCliInterrupt::firstInterruptFinishesTheFileBeingSent() {
     server_->setReadPace(50);
 
     bool signalled = false;
-    const CliRun run =
-        cli_->run({"upload", "--adventure", "cast", "--folder", "Jogo"}, [&](qint64 pid) {
+    const CliRun run = cli_->run(
+        {"upload", "--adventure", "cast", "--folder", "Jogo", "--jobs", "1"}, [&](qint64 pid) {
             if (server_->waitForRequests(kPrelude + 1, kWaitMs) &&
                 waitUntil([&] { return server_->connectionCount() >= 3; })) {
                 signalled = ::kill(pid_t(pid), SIGINT) == 0;

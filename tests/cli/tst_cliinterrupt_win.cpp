@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "support/AdventureFolders.h"
+#include "support/CliProcess.h"
 #include "support/ScriptedServer.h"
 
 using Reply = ScriptedServer::Reply;

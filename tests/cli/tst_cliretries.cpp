@@ -246,7 +246,9 @@ void TestCliRetries::downloadGoesAgainAndSaysWhy() {
     server_->enqueue(Reply::ok("imagem a"));
     server_->enqueue(status(404));
     server_->enqueue(Reply::ok("imagem c"));
-    const CliRun run = cli_->run({"download", "--adventure", "cast", "--folder", "Jogo"});
+    // One at a time: the answers meet the pictures in order.
+    const CliRun run =
+        cli_->run({"download", "--adventure", "cast", "--folder", "Jogo", "--jobs", "1"});
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(readFile(folder() + "a.png"), QByteArray("imagem a"));
     const QString err = run.errText();
