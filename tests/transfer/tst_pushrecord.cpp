@@ -22,6 +22,15 @@ bool makeOld(const QString& path, qint64 secondsAgo = 3600) {
            file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
+// Gives the file at `path` back the time it had when `noted` (whole milliseconds, as makeOld
+// set it), as cp -p, touch -r and tar x do.
+bool giveBackTime(const QString& path, FileStamp noted) {
+    QFile edited(path);
+    return edited.open(QIODevice::ReadWrite) &&
+           edited.setFileTime(QDateTime::fromMSecsSinceEpoch(noted.modifiedNs / 1'000'000, Qt::UTC),
+                              QFileDevice::FileModificationTime);
+}
+
 QString recordPath(const QString& folder, const PushKey& key) {
     return keyedPath(folder, {key.siteRoot, key.login, key.prefix, key.folder},
                      QStringLiteral(".json"));
@@ -120,13 +129,7 @@ void TestPushRecord::sameTimeOtherSizeIsReadAgain() {
     const FileStamp noted = stampOf(file("a.scp"));
     record.note("a.scp", noted, contentHash("linha\r\n"));
     QVERIFY(writeFile(file("a.scp"), "linha mais longa\r\n"));
-    // Given back the time it had (whole milliseconds, as makeOld set it).
-    QFile edited(file("a.scp"));
-    QVERIFY(edited.open(QIODevice::ReadWrite));
-    QVERIFY(
-        edited.setFileTime(QDateTime::fromMSecsSinceEpoch(noted.modifiedNs / 1'000'000, Qt::UTC),
-                           QFileDevice::FileModificationTime));
-    edited.close();
+    QVERIFY(giveBackTime(file("a.scp"), noted));
     QCOMPARE(stampOf(file("a.scp")).modifiedNs, noted.modifiedNs);
     QVERIFY(stampOf(file("a.scp")).size != noted.size);
     int hashed = 0;
@@ -144,12 +147,7 @@ void TestPushRecord::sameSizeAndTimeOtherBytesSeenWhenReadingEvery() {
     const FileStamp noted = stampOf(file("a.scp"));
     record.note("a.scp", noted, contentHash("linha\r\n"));
     QVERIFY(writeFile(file("a.scp"), "LINHA\r\n"));
-    QFile edited(file("a.scp"));
-    QVERIFY(edited.open(QIODevice::ReadWrite));
-    QVERIFY(
-        edited.setFileTime(QDateTime::fromMSecsSinceEpoch(noted.modifiedNs / 1'000'000, Qt::UTC),
-                           QFileDevice::FileModificationTime));
-    edited.close();
+    QVERIFY(giveBackTime(file("a.scp"), noted));
     QCOMPARE(stampOf(file("a.scp")).modifiedNs, noted.modifiedNs);
     QCOMPARE(stampOf(file("a.scp")).size, noted.size);
     const auto hashNow = [&] { return hashOf(file("a.scp")); };
