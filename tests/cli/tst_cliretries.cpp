@@ -10,6 +10,7 @@
 
 #include "support/AdventureFolders.h"
 #include "support/CliProcess.h"
+#include "support/PlatformTraits.h"
 #include "support/RequestBytes.h"
 #include "support/ScriptedServer.h"
 #include "support/StandIn.h"
@@ -258,7 +259,8 @@ void TestCliRetries::downloadGoesAgainAndSaysWhy() {
     QVERIFY2(err.contains(QStringLiteral("b.png: não baixado: endereço não encontrado (HTTP 404)")),
              qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("c.png: não baixado: não foi possível substituir o "
-                                         "arquivo: há uma pasta com esse nome")),
+                                         "arquivo: ") +
+                          folderInTheWayReason()),
              qPrintable(err));
     QCOMPARE(server_->requests().size(), kPrelude + 8);
 }

@@ -37,3 +37,7 @@ bool watchSeesFolderRemoval();
 
 // What a peer sent before it reset the connection can still be read (Linux); Windows drops it.
 bool keepsWhatCameBeforeAReset();
+
+// The system's reason, as the program words it, when a file can't replace a folder of its
+// name: Linux says what is in the way, Windows only that access was denied.
+QString folderInTheWayReason();

@@ -37,3 +37,7 @@ bool watchSeesFolderRemoval() {
 bool keepsWhatCameBeforeAReset() {
     return true;
 }
+
+QString folderInTheWayReason() {
+    return QStringLiteral("há uma pasta com esse nome");
+}

@@ -35,3 +35,7 @@ bool watchSeesFolderRemoval() {
 bool keepsWhatCameBeforeAReset() {
     return false;
 }
+
+QString folderInTheWayReason() {
+    return QStringLiteral("permissão negada");
+}
