@@ -367,8 +367,19 @@ void TestCliChanged::folderRemembersItsAdventure() {
 
     // Another adventure named for the folder is remembered from then on.
     QCOMPARE(cli_->run({"status", "--adventure", "outr", "--folder", "Jogo"}).exitCode, 0);
+    before = server_->requests().size();
     QCOMPARE(inside.run({"upload", "--changed", "--dry-run"}).exitCode, 0);
-    QVERIFY(requestTarget(server_->requests().last().bytes).contains("Pfx=outr"));
+    // Its three lists, which may come in any order beside the account's.
+    const QList<ScriptedServer::Request> requests = server_->requests();
+    int lists = 0;
+    for (qsizetype i = before; i < requests.size(); ++i) {
+        const QByteArray target = requestTarget(requests.at(i).bytes);
+        if (target.contains("velLs")) {
+            QVERIFY2(target.contains("Pfx=outr"), target.constData());
+            ++lists;
+        }
+    }
+    QCOMPARE(lists, 3);
 }
 
 void TestCliChanged::rememberedPerLogin() {
