@@ -37,45 +37,39 @@ Sides sidesOf(const CommandContext& context, const char* command) {
 // overlap, and four connections are no burden on the service.
 constexpr int kDefaultJobs = 4;
 
-// --jobs: how many files of a stage go at once.
-int jobsOf(const CommandContext& context) {
-    const QString option = QStringLiteral("jobs");
+// A whole-number option from `least` to `most`, digits only; `fallback` when not given.
+int numberOption(const CommandContext& context, const char* name, int least, int most,
+                 int fallback) {
+    const QString option = QString::fromLatin1(name);
     if (!context.parser.isSet(option)) {
-        return kDefaultJobs;
+        return fallback;
     }
     const QString value = context.parser.value(option);
     bool number = false;
-    const int jobs = value.toInt(&number);
+    const int n = value.toInt(&number);
     const bool digitsOnly =
         std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!number || !digitsOnly || jobs < 1 || jobs > ParallelFiles::kMaxJobs) {
-        throw CommandStop{kUsage, QStringLiteral("--jobs precisa de um número de 1 a %1: %2")
-                                      .arg(ParallelFiles::kMaxJobs)
+    if (!number || !digitsOnly || n < least || n > most) {
+        throw CommandStop{kUsage, QStringLiteral("--%1 precisa de um número de %2 a %3: %4")
+                                      .arg(option)
+                                      .arg(least)
+                                      .arg(most)
                                       .arg(shown(value))};
     }
-    return jobs;
+    return n;
+}
+
+// --jobs: how many files of a stage go at once.
+int jobsOf(const CommandContext& context) {
+    return numberOption(context, "jobs", 1, ParallelFiles::kMaxJobs, kDefaultJobs);
 }
 
 // --retries: how many times a file whose request failed on the connection, or with a 5xx, goes
-// again; 3 unless given.
+// again.
 int retriesOf(const CommandContext& context) {
-    constexpr int kDefault = 3;
-    constexpr int kMost = 10;
-    const QString option = QStringLiteral("retries");
-    if (!context.parser.isSet(option)) {
-        return kDefault;
-    }
-    const QString value = context.parser.value(option);
-    bool number = false;
-    const int retries = value.toInt(&number);
-    const bool digitsOnly =
-        std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!number || !digitsOnly || retries < 0 || retries > kMost) {
-        throw CommandStop{kUsage, QStringLiteral("--retries precisa de um número de 0 a %1: %2")
-                                      .arg(kMost)
-                                      .arg(shown(value))};
-    }
-    return retries;
+    constexpr int kDefaultRetries = 3;
+    constexpr int kMostRetries = 10;
+    return numberOption(context, "retries", 0, kMostRetries, kDefaultRetries);
 }
 
 // The terminal's rules for a file whose request failed: tried again, and refused at the HTTP
